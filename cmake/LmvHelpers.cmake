@@ -1,0 +1,58 @@
+# Shared build settings and helpers of the project.
+
+# Warnings and sanitizers for every target of ours.
+function(lmv_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(LMV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE})
+  endif()
+endfunction()
+
+# A static library of ours: lmv_add_library(name SOURCES ... [LIBS ...] [PUBLIC_INCLUDE dir...])
+function(lmv_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  lmv_target_defaults(${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated ${ARG_PUBLIC_INCLUDE})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+#   lmv_add_test(name SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...])
+# GUI tests are left out of the sanitizer build.
+function(lmv_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
+  if(ARG_GUI AND (NOT LMV_GUI))
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  lmv_target_defaults(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "LMV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LMV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  list(APPEND env ${ARG_ENV})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+# A Google Benchmark program; built, never run by the tests.
+function(lmv_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  lmv_target_defaults(${name})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+macro(lmv_add_subdirectory_if_present dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endmacro()

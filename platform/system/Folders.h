@@ -1,0 +1,14 @@
+// Where the running program lives.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Full path of the running program (from /proc/self/exe); empty when unknown.
+std::string GetProgramPath();
+
+// The program's folder with a trailing '/'; empty when unknown.
+std::string GetProgramFolder();
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what the project needs from Debian (only what is missing), then
+# configures and builds it.
+#   scripts/setup.sh                    the normal build in build/
+#   scripts/setup.sh --with-sanitizers  also the sanitizer build in build-asan/
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+packages=(
+  cmake ninja-build g++ clang libclang-rt-14-dev python3 pkg-config curl
+  libsqlite3-dev libexpat1-dev libtinyxml-dev libcurl4-openssl-dev
+  libboost-dev libboost-iostreams-dev liblzma-dev qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev locales-all
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" = 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+configure_and_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build "$root/build"
+if [ "${1:-}" = --with-sanitizers ]; then
+  configure_and_build "$root/build-asan" -DLMV_SANITIZE=address,undefined -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF
+fi
