@@ -30,8 +30,9 @@ public:
   std::string violation;
 };
 
-// Runs one fuzz input: the first bytes choose the piece sizes, the rest is the
-// document. Returns the first broken rule, empty when none was.
+// Runs one fuzz input: up to four leading non-zero bytes choose the piece
+// sizes, a zero byte ends them, the rest is the document (the seeds in
+// data/xml-fuzz-seeds are the fixtures behind the bytes 0x80 0x05 0x00). Returns the first broken rule, empty when none was.
 std::string RunXmlFuzzInput(const uint8_t* data, size_t size);
 
 } // namespace ostrellib::core::testing
