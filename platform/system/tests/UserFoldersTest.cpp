@@ -6,40 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system/tests/EnvironmentGuard.h"
 #include "platform/system/tests/TempFolder.h"
 
 namespace {
-
-// Sets environment variables for one test and restores them afterwards.
-class EnvironmentGuard {
-public:
-  void Set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvironmentGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) {
-        ::setenv(it->name.c_str(), it->value.c_str(), 1);
-      } else {
-        ::unsetenv(it->name.c_str());
-      }
-    }
-  }
-
-private:
-  struct Saved {
-    std::string name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> saved_;
-};
 
 TEST(UserFolders, DocumentsFolderFromTheVariableElseHome) {
   TempFolder home;
