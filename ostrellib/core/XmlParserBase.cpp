@@ -1,33 +1,23 @@
 #include "ostrellib/core/XmlParserBase.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "ostrellib/core/CharsetRegistry.h"
+#include "ostrellib/files/Afile.h"
 
 namespace ostrellib::core {
 
 namespace {
 
-// Reads the document file. TODO(files): read through Afile once it is in the library.
+// Reads the document through the library's file.
 class FileByteSource : public XmlParserBase::ByteSource {
 public:
-  bool Open(const char* path) {
-    file_.reset(path != nullptr ? std::fopen(path, "rb") : nullptr);
-    return file_ != nullptr;
-  }
-  bool Read(char* buffer, int count, int* bytesRead) override {
-    *bytesRead = static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), file_.get()));
-    return *bytesRead > 0 || std::ferror(file_.get()) == 0;
-  }
-  void Close() { file_.reset(); }
+  bool Open(const char* path) { return path != nullptr && file_.OpenRead(path); }
+  bool Read(char* buffer, int count, int* bytesRead) override { return file_.Read(buffer, count, bytesRead); }
+  void Close() { file_.Close(); }
 
 private:
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  Afile file_;
 };
 
 } // namespace
