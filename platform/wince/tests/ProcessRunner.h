@@ -1,5 +1,6 @@
 // Runs a program as a child process for tests: argv as given, extra
-// environment entries, standard error captured, waiting for its end.
+// environment entries, standard error and output captured (small outputs:
+// standard error is drained first), waiting for its end.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@ namespace platform::wince::testing {
 struct ProcessResult {
   bool started = false;
   int exitCode = -1;
+  std::string standardOutput;
   std::string standardError;
 };
 
@@ -44,17 +46,27 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
   env.push_back(nullptr);
 
   int pipeFds[2];
+  int outFds[2];
   if (::pipe(pipeFds) != 0) return result;
+  if (::pipe(outFds) != 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addclose(&actions, outFds[0]);
   pid_t child = 0;
   const int rc = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
+  ::close(outFds[1]);
   if (rc != 0) {
     ::close(pipeFds[0]);
+    ::close(outFds[0]);
     return result;
   }
   result.started = true;
@@ -64,6 +76,10 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
     result.standardError.append(buffer, static_cast<size_t>(n));
   }
   ::close(pipeFds[0]);
+  while ((n = ::read(outFds[0], buffer, sizeof buffer)) > 0) {
+    result.standardOutput.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(outFds[0]);
   int status = 0;
   if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
