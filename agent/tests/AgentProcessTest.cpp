@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
+#include <tuple>
 
 namespace {
 
@@ -38,6 +38,43 @@ std::string FromUtf16Le(const std::string& bytes) {
     wide.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
   }
   return platform::wince::Utf16ToUtf8(wide);
+}
+
+struct MountPoint {
+  std::string name;
+  uint64_t freeBytes;
+  uint64_t totalBytes;
+};
+
+// Parses "[GetMountPoints]\n" and the entries '"name":free/total;'; false
+// when the text has another form.
+bool ParseMountPoints(const std::string& text, std::vector<MountPoint>& points) {
+  const std::string head = "[GetMountPoints]\n";
+  if (text.rfind(head, 0) != 0) return false;
+  size_t at = head.size();
+  while (at < text.size()) {
+    if (text[at] != '"') return false;
+    const size_t close = text.find("\":", at + 1);
+    const size_t slash = text.find('/', close);
+    const size_t semicolon = text.find(';', slash);
+    if (close == std::string::npos || slash == std::string::npos || semicolon == std::string::npos) return false;
+    const std::string freeText = text.substr(close + 2, slash - close - 2);
+    const std::string totalText = text.substr(slash + 1, semicolon - slash - 1);
+    if (freeText.empty() || totalText.empty() ||
+        freeText.find_first_not_of("0123456789") != std::string::npos ||
+        totalText.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    points.push_back({text.substr(at + 1, close - at - 1), std::stoull(freeText), std::stoull(totalText)});
+    at = semicolon + 1;
+  }
+  return true;
+}
+
+std::vector<std::string> Names(const std::vector<MountPoint>& points) {
+  std::vector<std::string> names;
+  for (const MountPoint& p : points) names.push_back(p.name);
+  return names;
 }
 
 class AgentProcess : public ::testing::Test {
@@ -152,35 +189,39 @@ TEST_F(AgentProcess, MountPointsWithTwoCards) {
   EXPECT_FALSE(answer.flagExists);
   // The object store reports the host file system, whose free space moves:
   // take its figures from the answer and check them against the host.
-  const std::string text = FromUtf16Le(answer.output);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(text, match, std::regex(R"(\[GetMountPoints\]\n"\\":(\d+)/(\d+);(.*))")))
-      << text;
+  std::vector<MountPoint> points;
+  ASSERT_TRUE(ParseMountPoints(FromUtf16Le(answer.output), points)) << FromUtf16Le(answer.output);
+  ASSERT_EQ(Names(points), (std::vector<std::string>{"\\", "\\Storage Card\\", "\\SD Card\\"}));
   struct statvfs figures {};
   ASSERT_EQ(::statvfs(root_.Path().c_str(), &figures), 0);
-  EXPECT_EQ(std::stoull(match[2]), static_cast<uint64_t>(figures.f_blocks) * figures.f_frsize);
-  EXPECT_LE(std::stoull(match[1]), std::stoull(match[2]));
-  const std::string expected = "[GetMountPoints]\n\"\\\":" + match[1].str() + "/" + match[2].str() +
+  EXPECT_EQ(points[0].totalBytes, static_cast<uint64_t>(figures.f_blocks) * figures.f_frsize);
+  EXPECT_LE(points[0].freeBytes, points[0].totalBytes);
+  const std::string expected = "[GetMountPoints]\n\"\\\":" + std::to_string(points[0].freeBytes) + "/" +
+                               std::to_string(points[0].totalBytes) +
                                ";\"\\Storage Card\\\":1999987655/2000000000;\"\\SD Card\\\":900/1000;";
   EXPECT_EQ(answer.output, Utf16Le(expected));
 }
 
 TEST_F(AgentProcess, MountPointsWithoutACardList) {
-  const auto rootOnly = [&](const std::string& extra) {
+  const auto names = [&]() {
     const Answer answer = RunAgent("GetMountPoints");
     EXPECT_EQ(answer.exitCode, 0);
     EXPECT_FALSE(answer.flagExists);
-    const std::string text = FromUtf16Le(answer.output);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\[GetMountPoints\]\n"\\":\d+/\d+;)" + extra))) << text;
+    std::vector<MountPoint> points;
+    EXPECT_TRUE(ParseMountPoints(FromUtf16Le(answer.output), points)) << FromUtf16Le(answer.output);
+    return Names(points);
   };
-  rootOnly("");
+  using NameList = std::vector<std::string>;
+  EXPECT_EQ(names(), (NameList{"\\"}));
   root_.Write(".emulator.ini", "[Emulator]\nCards=\n");  // the enumeration finds no card
   root_.MakeFolder("sdmmc");
-  rootOnly("");
-  root_.Write(".emulator.ini", "[Emulator]\nAttached=1\n");  // no enumeration: fixed names
-  rootOnly(R"("\\sdmmc":\d+/\d+;)");
+  EXPECT_EQ(names(), (NameList{"\\"}));
+  root_.Write(".emulator.ini", "[Emulator]\nAttached=1\n");  // no enumeration: the fixed names
+  EXPECT_EQ(names(), (NameList{"\\", "\\sdmmc"}));
   root_.MakeFolder("Storage Card");
-  rootOnly(R"("\\sdmmc":\d+/\d+;"\\Storage Card":\d+/\d+;)");
+  EXPECT_EQ(names(), (NameList{"\\", "\\sdmmc", "\\Storage Card"}));
+  root_.Write(".emulator.ini", "Cards=Storage Card\n");  // the same card, enumerated
+  EXPECT_EQ(names(), (NameList{"\\", "\\Storage Card\\"}));
 }
 
 TEST_F(AgentProcess, UnwritableOutputStillRemovesTheFlag) {
