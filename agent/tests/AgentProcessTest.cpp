@@ -164,6 +164,12 @@ TEST_F(AgentProcess, AnswersEveryCommandByteForByte) {
   for (const Case& c : cases) ExpectAnswer(c.line, c.exitCode, c.text);
 }
 
+TEST_F(AgentProcess, ReadsTheVersionOfItsOwnCopyOnTheHandheld) {
+  std::filesystem::copy_file(std::getenv("LMV_AGENT_BINARY"), root_.Path() + "/lmv_agent.exe");
+  ExpectAnswer("GetFileVersion \\lmv_agent.exe", 0, "[GetFileVersion]\n1.1.0.0");
+  ExpectAnswer("GetVersions \\LMV_AGENT.EXE", 0, "[GetVersions]\n\"\\LMV_AGENT.EXE\":1.1.0.0;");
+}
+
 TEST_F(AgentProcess, NoCommandLineAtAllIsTheEmptyCommand) {
   const Answer answer = RunAgent("", false);
   EXPECT_EQ(answer.exitCode, 0);
