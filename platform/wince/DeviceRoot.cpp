@@ -1,83 +1,12 @@
 #include "platform/wince/DeviceRoot.h"
 
+#include <cstdlib>
+
+#include "platform/rapi/DevicePath.h"
 #include "platform/system/Folders.h"
 #include "platform/wince/TextConversion.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-#include <memory>
-#include <vector>
-
 namespace platform::wince {
-
-namespace {
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The name of an entry of `folder` that equals `name` ignoring case; `name`
-// itself when there is none.
-std::string MatchEntry(const std::string& folder, const std::string& name) {
-  if (Exists(folder + "/" + name)) {
-    return name;
-  }
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) {
-    return name;
-  }
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (EqualIgnoringAsciiCase(entry->d_name, name)) {
-      return entry->d_name;
-    }
-  }
-  return name;
-}
-
-std::string RealPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
-// True when the deepest existing folder on the way to `path` lies below the
-// resolved root.
-bool StaysBelowRoot(const std::string& realRoot, const std::string& path) {
-  std::string probe = path;
-  while (!probe.empty()) {
-    const std::string resolved = RealPath(probe);
-    if (!resolved.empty()) {
-      return resolved == realRoot || resolved.rfind(realRoot + "/", 0) == 0 || realRoot == "/";
-    }
-    const size_t slash = probe.rfind('/');
-    if (slash == std::string::npos) {
-      return false;
-    }
-    probe.resize(slash);
-  }
-  return false;
-}
-
-} // namespace
 
 std::string GetDeviceRoot() {
   const char* fromEnvironment = std::getenv("LMV_DEVICE_ROOT");
@@ -92,36 +21,27 @@ std::optional<std::string> MapHandheldPath(const std::string& root, std::u16stri
   if (root.empty()) {
     return std::nullopt;
   }
+  // The handheld programs take no ".." at all: a command argument naming one
+  // is refused rather than resolved.
   const std::string text = Utf16ToUtf8(path);
-  std::vector<std::string> components;
-  std::string current;
-  for (const char c : text) {
-    if (c == '\\' || c == '/') {
-      if (!current.empty()) components.push_back(current);
-      current.clear();
-    } else if (c == '\0') {
-      return std::nullopt;
-    } else {
-      current.push_back(c);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t separator = text.find_first_of("\\/", start);
+    if (separator == std::string::npos) {
+      separator = text.size();
     }
-  }
-  if (!current.empty()) components.push_back(current);
-
-  std::string mapped = root;
-  for (const std::string& component : components) {
-    if (component == "..") {
+    if (text.compare(start, separator - start, "..") == 0) {
       return std::nullopt;
     }
-    if (component == ".") {
-      continue;
-    }
-    mapped += "/" + MatchEntry(mapped, component);
+    start = separator + 1;
   }
-  const std::string realRoot = RealPath(root);
-  if (realRoot.empty() || !StaysBelowRoot(realRoot, mapped)) {
+  // One mapping for the whole emulated handheld: the same case-insensitive
+  // look-up and the same refusal of anything outside the root as the Remote API.
+  platform::rapi::MappedPath mapped;
+  if (platform::rapi::MapDevicePath(root, path, false, mapped) != 0) {
     return std::nullopt;
   }
-  return mapped;
+  return mapped.host.string();
 }
 
 std::optional<std::string> MapHandheldPath(std::u16string_view path) {

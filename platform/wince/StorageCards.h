@@ -1,7 +1,8 @@
 // The handheld's storages: the object store (the device root) and the storage
 // cards named in the emulator's control file "<root>/.emulator.ini".
 //
-// The card list is the key `Cards` (in any section): card folder names below
+// The card list is the key `Cards` of the control file (see
+// platform/rapi/EmulatorControl.h): card folder names below
 // the root, separated by ';' or ',', each optionally followed by ':' and its
 // capacity in bytes, e.g. "Cards=Storage Card:1073741824;sdmmc". A card with a
 // capacity reports the capacity as its total and the capacity less what its

@@ -24,7 +24,7 @@ TEST(StorageCards, NoControlFileOrNoListMeansNoEnumeration) {
 
 TEST(StorageCards, ParsesNamesAndCapacities) {
   TempFolder root;
-  root.Write(".emulator.ini", "[Emulator]\r\nAttached=1\r\ncards = Storage Card:1048576 ; sdmmc, SD:x:2000\r\n");
+  root.Write(".emulator.ini", "[Emulator]\r\nAttached=1\r\ncards = Storage Card:1048576 ; sdmmc, SD Card:2K\r\n");
   const auto cards = ListStorageCards(root.Path());
   ASSERT_TRUE(cards.has_value());
   ASSERT_EQ(cards->size(), 3u);
@@ -32,8 +32,8 @@ TEST(StorageCards, ParsesNamesAndCapacities) {
   EXPECT_EQ((*cards)[0].capacity, 1048576u);
   EXPECT_EQ((*cards)[1].name, u"sdmmc");
   EXPECT_FALSE((*cards)[1].capacity.has_value());
-  EXPECT_EQ((*cards)[2].name, u"SD:x");
-  EXPECT_EQ((*cards)[2].capacity, 2000u);
+  EXPECT_EQ((*cards)[2].name, u"SD Card");
+  EXPECT_EQ((*cards)[2].capacity, 2048u);
 }
 
 TEST(StorageCards, CardWithCapacityReportsCapacityLessItsContent) {
