@@ -53,6 +53,9 @@ bool ThreadMessageQueue::Get(ThreadMessage& out) {
 bool ThreadMessageQueue::Wait(int timeoutMs) {
   std::unique_lock<std::mutex> guard(lock_);
   auto ready = [this] { return !entries_.empty(); };
+  if (timeoutMs == 0) {
+    return ready();  // a poll: never give up the processor
+  }
   if (timeoutMs < 0) {
     nonEmpty_.wait(guard, ready);
     return true;
