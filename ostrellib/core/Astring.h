@@ -3,6 +3,7 @@
 // made on demand and kept behind the text in the same buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // UTF-8 and UTF-16 conversion helpers shared with other components.
@@ -88,6 +89,15 @@ public:
   int Compare(const Astring& other) const;
 
 private:
+  // Cuts the text before the character at index (the buffer stays).
+  void Truncate(int index);
+  // True when p points into this string's buffer (its text or UTF-16 copy).
+  bool Holds(const void* p) const;
+  // Replaces removeBytes bytes at offset by insertBytes bytes, growing as needed.
+  void SpliceBytes(size_t offset, size_t removeBytes, const char* insert, size_t insertBytes);
+  // Maps every character through one of the case tables.
+  Astring& MapCase(const uint16_t (*pages)[256]);
+
   char* text_ = nullptr;
   uint16_t capacity_ = 0;
   uint16_t flags_ = 0;
