@@ -7,6 +7,7 @@
 #include "ostrellib/localization/LocalizationConfig.h"
 #include "ostrellib/sqlite/Command.h"
 #include "updaterlib/CollationLocale.h"
+#include "updaterlib/MergeStatements.h"
 #include "updaterlib/PackageDatabaseSchema.h"
 #include "updaterlib/PackageDbLog.h"
 

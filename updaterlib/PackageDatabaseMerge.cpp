@@ -4,10 +4,10 @@
 
 #include <deque>
 #include <string>
-#include <unordered_map>
 
 #include "ostrellib/sqlite/Command.h"
 #include "updaterlib/PackageDatabase.h"
+#include "updaterlib/MergeStatements.h"
 #include "updaterlib/PackageDbLog.h"
 #include "updaterlib/PackageFileChecks.h"
 
@@ -16,29 +16,6 @@ namespace updaterlib {
 using ostrellib::debug::kError;
 using ostrellib::debug::kWarning;
 using ostrellib::sqlite::Command;
-
-// The statements of one merge, each prepared once and reused for every row.
-class PackageDatabase::MergeStatements {
-public:
-  explicit MergeStatements(PackageDatabase& database) : database_(database) {}
-
-  // The prepared, reset statement for the SQL text; null when it does not prepare.
-  Command* Get(const char* sql) {
-    std::unique_ptr<Command>& command = commands_[sql];
-    if (!command) {
-      auto created = std::make_unique<Command>(database_);
-      if (!created->Create(sql)) return nullptr;
-      command = std::move(created);
-    } else {
-      command->Reset();
-    }
-    return command.get();
-  }
-
-private:
-  PackageDatabase& database_;
-  std::unordered_map<std::string, std::unique_ptr<Command>> commands_;
-};
 
 namespace {
 
