@@ -8,10 +8,10 @@ namespace {
 
 constexpr uint64_t kMsPerDay = 86400000ull;
 
-// The library's day numbers put 1970-01-01 at day 719,184 (so that the Unix
+// The library's day numbers put 1970-01-01 at day 719,173 (so that the Unix
 // epoch is the stamp 62,136,547,200,000, which stored stamps and the Unix time
 // conversion rely on); counted from 0001-01-01 it is day 719,162.
-constexpr int64_t kDayNumberOffset = 22;
+constexpr int64_t kDayNumberOffset = 11;
 
 // Days from 0001-01-01 (day 0) to the given date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
