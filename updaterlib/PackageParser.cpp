@@ -74,7 +74,7 @@ uint32_t PackageParser::ParseUnsigned(const std::string& text, int base) {
 }
 
 PackageParser::ElementId PackageParser::Lookup(const char* name) const {
-  const auto found = elements_.find(name);
+  const auto found = elements_.find(std::string_view(name));
   return found == elements_.end() ? kUnknown : found->second;
 }
 

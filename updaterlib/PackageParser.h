@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -90,7 +91,7 @@ private:
   std::unique_ptr<Package> package_;
   std::unique_ptr<PackageFile> file_;
   std::unique_ptr<Group> group_;
-  std::unordered_map<std::string, ElementId> elements_;
+  std::unordered_map<std::string_view, ElementId> elements_;  // keys are literals
   std::vector<Package> packages_;
   std::vector<Group> groups_;
   std::vector<Rejection> rejections_;
