@@ -123,7 +123,6 @@ private:
   bool _UpdatePackage(const Package& package);
   bool _UpdatePackageMembershipInGroups(const Package& package);
   bool _DeleteOutdatedPackages();
-  bool _DeletePackage(int32_t packageId);
   bool _DeleteEmptyGroups();
   bool _FindGroupId(const char* name, int32_t& id);
   bool _GetGroupParent(const std::string& name, int32_t& parent);

@@ -237,12 +237,8 @@ bool PackageDatabase::_InsertPackage(Package& package) {
     LMV_LOG(g_logPackageDb, kError, "Failed to create new package record.");
     return false;
   }
-  int32_t id = -1;
-  if (!_FindPackageId(package.name, package.version, package.type, id)) {
-    LMV_LOG(g_logPackageDb, kError, "Failed to search for newly created package record");
-    return false;
-  }
-  package.id = id;
+  // The row just inserted is the one of this name, version and type (they are unique).
+  package.id = static_cast<int32_t>(sqlite3_last_insert_rowid(Handle()));
   for (const PackageFile& file : package.files) {
     if (!_InsertPackageFile(file, package.id)) return false;
   }
@@ -321,24 +317,22 @@ bool PackageDatabase::_UpdatePackageMembershipInGroups(const Package& package) {
   return true;
 }
 
+// Deletes outdated packages that are neither being prepared, prepared nor
+// installed, with their files and memberships, in three set statements (one
+// per table) so that the cost stays linear in the number of packages.
 bool PackageDatabase::_DeleteOutdatedPackages() {
-  std::vector<int32_t> ids;
-  Command* query = statements_->Get("SELECT id FROM lmv_packages WHERE outdated = 1 AND status <= :status");
-  if (query == nullptr || !query->Bind(int32_t{kStatusNotInstalled}, ":status")) return false;
-  while (query->GetRow()) ids.push_back(query->GetInt(0));
-  if (!NoSqliteError()) return false;
-  for (int32_t id : ids) {
-    if (!_DeletePackage(id)) return false;
-  }
-  return true;
-}
-
-bool PackageDatabase::_DeletePackage(int32_t packageId) {
-  for (const char* sql : {"DELETE FROM lmv_grouped_packages WHERE pkgid = :package_id",
-                          "DELETE FROM lmv_package_files WHERE pkgid = :package_id",
-                          "DELETE FROM lmv_packages WHERE id = :package_id"}) {
+  static const char* const kDeletes[] = {
+      "DELETE FROM lmv_grouped_packages WHERE pkgid IN"
+      " (SELECT id FROM lmv_packages WHERE outdated = 1 AND status <= :status)",
+      "DELETE FROM lmv_package_files WHERE pkgid IN"
+      " (SELECT id FROM lmv_packages WHERE outdated = 1 AND status <= :status)",
+      "DELETE FROM lmv_packages WHERE outdated = 1 AND status <= :status",
+  };
+  for (const char* sql : kDeletes) {
     Command* remove = statements_->Get(sql);
-    if (remove == nullptr || !remove->Bind(packageId, ":package_id") || !remove->Execute()) return false;
+    if (remove == nullptr || !remove->Bind(int32_t{kStatusNotInstalled}, ":status") || !remove->Execute()) {
+      return false;
+    }
   }
   return true;
 }
