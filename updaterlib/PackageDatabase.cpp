@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/localization/LocalizationConfig.h"
 #include "ostrellib/sqlite/Command.h"
 #include "updaterlib/CollationLocale.h"
@@ -17,16 +18,6 @@ LMV_DEFINE_LOG_MODULE(g_logPackageDb, "PackageDb");
 
 using ostrellib::debug::kError;
 using ostrellib::sqlite::Command;
-
-namespace {
-
-// The folder of the database when Init is given none.
-const char* DefaultDatabaseFolder() {
-  // The library's data folder is not available in this build yet.
-  return nullptr;
-}
-
-} // namespace
 
 int WcsCollCompare(void* context, int length1, const void* text1, int length2, const void* text2) {
   const auto* database = static_cast<const PackageDatabase*>(context);
@@ -60,7 +51,7 @@ int32_t PackageDatabase::Init(const char* folder, const ostrellib::localization:
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (Handle() != nullptr) Close();
 
-  const char* base = (folder != nullptr && folder[0] != '\0') ? folder : DefaultDatabaseFolder();
+  const char* base = (folder != nullptr && folder[0] != '\0') ? folder : GetDataDirectory();
   if (base == nullptr) {
     LMV_LOG(g_logPackageDb, kError, "Failed to open package database '%s'.", "");
     return kOpenFailed;

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "ostrellib/core/ConfigFile.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
 
@@ -202,6 +203,18 @@ TEST(PackageDatabaseInitTest, FilesThatCannotBeUsed) {
     EXPECT_EQ(db.Init(folder.Path().c_str(), nullptr), 4);
     EXPECT_TRUE(sink.Contains("Failed to check sqlite_master."));
   }
+}
+
+TEST(PackageDatabaseInitTest, NoFolderMeansTheDataFolder) {
+  TempFolder folder;
+  ASSERT_TRUE(SetDataDirectory(Astring(folder.Path().c_str())));
+  for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+    PackageDatabase db;
+    EXPECT_EQ(db.Init(none, nullptr), 0);
+    EXPECT_EQ(std::string(db.Path().c_str()), folder.Path() + "/packages");
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder.File("packages")));
+  ResetConfigurationForTesting();
 }
 
 TEST(PackageDatabaseInitTest, OperationsOnAClosedDatabase) {
