@@ -238,6 +238,59 @@ TEST_F(PackageDatabaseMergeTest, FailedMergeLeavesNothingBehind) {
   EXPECT_EQ(reopened.UpdateDatabase({MakeGroup("maps")}, {Described("cz", "2")}), 0);
 }
 
+// Each bad description either fails to parse (and is never merged) or loses
+// only the bad package; the database keeps its content otherwise and opens again.
+TEST_F(PackageDatabaseMergeTest, BadDescriptionsNeverHalfMerge) {
+  const std::string md5 = "d41d8cd98f00b204e9800998ecf8427e";
+  const auto file = [&](const std::string& path, const std::string& sum) {
+    return "<file><path dstdir=\"Maps\">" + path + "</path><checksum>" + sum + "</checksum><url>u</url></file>";
+  };
+  const auto doc = [&](const std::string& cz2) {
+    return "<?xml version=\"1.0\"?><updates><groups><group name=\"maps\"/></groups><packages>"
+           "<package name=\"cz\" version=\"2\" type=\"map\"><in-group>maps</in-group>" + cz2 +
+           "</package><package name=\"de\" version=\"1\" type=\"map\"><in-group>maps</in-group>" +
+           file("de.lmm", md5) + "</package></packages></updates>";
+  };
+  struct Case {
+    const char* label;
+    std::string document;
+    int32_t status;                 // the parser's status
+    std::vector<std::string> rows;  // name|version|outdated afterwards
+  };
+  const std::vector<std::string> unchanged = {"cz|1|0"};
+  const Case cases[] = {
+      {"not XML", "packages: cz 2", PackageParser::kStatusNotWellFormed, unchanged},
+      {"truncated", doc(file("cz.lmm", md5)).substr(0, 150), PackageParser::kStatusNotWellFormed, unchanged},
+      {"unknown elements", doc("<shiny>new</shiny>" + file("cz.lmm", md5)), PackageParser::kStatusOk,
+       {"cz|1|1", "cz|2|0", "de|1|0"}},
+      {"package without files", doc(""), PackageParser::kStatusOk, {"cz|1|1", "cz|2|0", "de|1|0"}},
+      {"path with ..", doc(file("../cz.lmm", md5)), PackageParser::kStatusOk, {"cz|1|0", "de|1|0"}},
+      {"checksum of 31 digits", doc(file("cz.lmm", md5.substr(1))), PackageParser::kStatusOk, {"cz|1|0", "de|1|0"}},
+      {"checksum of 33 digits", doc(file("cz.lmm", md5 + "0")), PackageParser::kStatusOk, {"cz|1|0", "de|1|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempFolder caseFolder;
+    PackageDatabase caseDb;
+    ASSERT_EQ(caseDb.Init(caseFolder.Path().c_str(), nullptr), 0);
+    ASSERT_EQ(caseDb.UpdateDatabase({MakeGroup("maps")}, {Described("cz", "1")}), 0);
+    ASSERT_EQ(caseDb.SetPackageStatus(1, kStatusInstalled), 0);
+    std::ofstream(caseFolder.File("updates.xml")) << c.document;
+    PackageParser parser;
+    const bool parsed = parser.ParseFile(caseFolder.File("updates.xml").c_str());
+    EXPECT_EQ(parser.Status(), c.status);
+    if (parsed) {
+      EXPECT_EQ(caseDb.UpdateDatabase(parser.Groups(), parser.Packages()), 0);
+    }
+    caseDb.Close();
+    PackageDatabase reopened;
+    ASSERT_EQ(reopened.Init(caseFolder.Path().c_str(), nullptr), 0);
+    EXPECT_EQ(testing::RawDb::QueryRows(reopened.Handle(), "SELECT name, version, outdated FROM lmv_packages"
+                                                            " ORDER BY name, version"),
+              c.rows);
+  }
+}
+
 TEST_F(PackageDatabaseMergeTest, UnsafeRecordsAreLeftOutOfTheMerge) {
   struct Case {
     const char* label;
