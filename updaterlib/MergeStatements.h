@@ -2,6 +2,7 @@
 // prepared once and reused for every row.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,7 +16,9 @@ class PackageDatabase::MergeStatements {
 public:
   explicit MergeStatements(PackageDatabase& database) : database_(database) {}
 
-  // The prepared, reset statement for the SQL text; null when it does not prepare.
+  // The prepared, reset statement for the SQL text; null when it does not
+  // prepare. Statements are known by the address of their text: callers pass
+  // literals, so that a lookup costs no copy and no hashing of the SQL.
   ostrellib::sqlite::Command* Get(const char* sql) {
     std::unique_ptr<ostrellib::sqlite::Command>& command = commands_[sql];
     if (!command) {
@@ -28,9 +31,13 @@ public:
     return command.get();
   }
 
+  // Group ids by name, filled while memberships are written: the groups do
+  // not change between their own step and the deletion of empty groups.
+  std::unordered_map<std::string, int32_t> membershipGroupIds;
+
 private:
   PackageDatabase& database_;
-  std::unordered_map<std::string, std::unique_ptr<ostrellib::sqlite::Command>> commands_;
+  std::unordered_map<const char*, std::unique_ptr<ostrellib::sqlite::Command>> commands_;
 };
 
 } // namespace updaterlib

@@ -303,7 +303,12 @@ bool PackageDatabase::_UpdatePackageMembershipInGroups(const Package& package) {
   }
   for (const std::string& groupName : package.group_names) {
     int32_t groupId = -1;
-    if (!_FindGroupId(groupName.c_str(), groupId)) {
+    const auto known = statements_->membershipGroupIds.find(groupName);
+    if (known != statements_->membershipGroupIds.end()) {
+      groupId = known->second;
+    } else if (_FindGroupId(groupName.c_str(), groupId)) {
+      statements_->membershipGroupIds.emplace(groupName, groupId);
+    } else {
       LMV_LOG(g_logPackageDb, kError, "Failed to find group id, group '%s'", groupName);
       return false;
     }

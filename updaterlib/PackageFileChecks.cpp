@@ -1,11 +1,13 @@
 #include "updaterlib/PackageFileChecks.h"
 
+#include <string_view>
+
 namespace updaterlib {
 namespace {
 
 // A component made only of dots and blanks with two dots or more: Windows
 // drops trailing dots and blanks, so "..", ". ." and "... " all climb up.
-bool ClimbsUp(const std::string& component) {
+bool ClimbsUp(std::string_view component) {
   int dots = 0;
   for (char c : component) {
     if (c == '.') {
@@ -22,15 +24,13 @@ bool ClimbsUp(const std::string& component) {
 bool IsContainedRelativePath(const std::string& path, bool allowEmpty) {
   if (path.empty()) return allowEmpty;
   if (path[0] == '/' || path[0] == '\\') return false;
-  std::string component;
+  size_t start = 0;
   for (size_t i = 0; i <= path.size(); ++i) {
     const char c = i < path.size() ? path[i] : '/';
     if (c == ':' || c == '\0') return false;
     if (c == '/' || c == '\\') {
-      if (ClimbsUp(component)) return false;
-      component.clear();
-    } else {
-      component.push_back(c);
+      if (ClimbsUp(std::string_view(path).substr(start, i - start))) return false;
+      start = i + 1;
     }
   }
   return true;
