@@ -337,8 +337,10 @@ bool UpdaterService::RemoveOldInstallation(const char* folder, int32_t flag) {
     if (!FileExists(path)) {
       continue;
     }
-    Afile file(path.c_str());
-    if (!file.DeleteDirectoryContents(path.c_str()) || !file.Delete()) {
+    // The walk of the contents renames its Afile: the folder is deleted through another.
+    Afile walker;
+    Afile folderFile(path.c_str());
+    if (!walker.DeleteDirectoryContents(path.c_str()) || !folderFile.Delete()) {
       return false;
     }
   }
