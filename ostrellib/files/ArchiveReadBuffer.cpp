@@ -77,6 +77,10 @@ ArchiveReadBuffer::pos_type ArchiveReadBuffer::seekoff(off_type offset, std::ios
       if (gptr() == nullptr && sync() != 0) {
         return kInvalid;
       }
+      if (offset == 0) {
+        // A pure query: telling the position just past the last byte must not fail.
+        return pos_type(off_type(position_) - (egptr() - gptr()));
+      }
       return seekpos(pos_type(off_type(position_) - (egptr() - gptr()) + offset), mode);
     }
     case std::ios_base::end: {
