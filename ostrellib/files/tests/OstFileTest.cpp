@@ -29,7 +29,7 @@ TEST_F(OstFileTest, TheFirstBlockFollowsAShortOrALongHeader) {
   for (bool shortHeader : {true, false}) {
     ContainerBuilder builder(shortHeader);
     builder.AddNamed("a", Bytes{1, 2, 3});
-    OstFile& file = Open(builder);
+    OstFile& file = Open(builder, true);
     EXPECT_EQ(file.IsShortHeader(), shortHeader);
     EXPECT_EQ(file.GetBlockOffset(0), shortHeader ? 16u : 28u);
     EXPECT_EQ(file.SeekToBlockData(0), 3u);
