@@ -8,6 +8,11 @@ namespace {
 
 constexpr uint64_t kMsPerDay = 86400000ull;
 
+// The library's day numbers put 1970-01-01 at day 719,173 (so that the Unix
+// epoch is the stamp 62,136,547,200,000, which stored stamps and the Unix time
+// conversion rely on); counted from 0001-01-01 it is day 719,162.
+constexpr int64_t kDayNumberOffset = 11;
+
 // Days from 0001-01-01 (day 0) to the given date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
   // Count years from March so that the leap day ends the year.
@@ -36,12 +41,12 @@ void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) 
 
 TimeStamp SystemTimeToTimeStamp(const SystemTime& time) {
   const int64_t days = DaysFromCivil(time.year, time.month, time.day);
-  return static_cast<TimeStamp>(days) * kMsPerDay + time.hour * 3600000ull + time.minute * 60000ull +
+  return static_cast<TimeStamp>(days + kDayNumberOffset) * kMsPerDay + time.hour * 3600000ull + time.minute * 60000ull +
          time.second * 1000ull + time.milliseconds;
 }
 
 void TimeStampToSystemTime(TimeStamp stamp, SystemTime& out) {
-  const int64_t days = static_cast<int64_t>(stamp / kMsPerDay);
+  const int64_t days = static_cast<int64_t>(stamp / kMsPerDay) - kDayNumberOffset;
   uint64_t rest = stamp % kMsPerDay;
   int64_t year = 0;
   unsigned month = 0;

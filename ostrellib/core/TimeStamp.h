@@ -32,7 +32,7 @@ TimeStamp UnixTimeToTimeStamp(int64_t seconds);
 // A stamp and the buffer that receives its time of day.
 struct TimeOfDayText {
   TimeStamp stamp = 0;
-  char text[16] = {};
+  char text[32] = {};  // "hh:mm:ss.mmm" needs 13; room for any field value
 };
 
 // Writes "hh:mm:ss.mmm" into the record's buffer and returns it.

@@ -55,6 +55,8 @@ public:
 
   // Links the module into the registry (at the head).
   explicit LogModule(const char* name);
+  // Unlinks the module (modules are static; tests also make short-lived ones).
+  ~LogModule();
   LogModule(const LogModule&) = delete;
   LogModule& operator=(const LogModule&) = delete;
 
@@ -184,11 +186,6 @@ public:
   LogStreamRecord& Value(const T& value) {
     NextArgumentName();
     stream_ << value;
-    return *this;
-  }
-  LogStreamRecord& Value(const char* text) {
-    NextArgumentName();
-    stream_ << QuotedText{text};
     return *this;
   }
 

@@ -1,4 +1,5 @@
 #include "ostrellib/core/Astring.h"
+#include "ostrellib/core/AstringTables.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,22 @@ TEST(AstringSearchForm, UpperCaseWithoutAccents) {
   Astring empty;
   empty.ToSearchForm();
   EXPECT_TRUE(empty.IsEmpty());
+}
+
+TEST(AstringSearchForm, TableIsSortedAndLeavesListedLettersAlone) {
+  using astring_tables::kSearchFormRowCount;
+  using astring_tables::kSearchFormRows;
+  ASSERT_GT(kSearchFormRowCount, 1000);
+  EXPECT_EQ(kSearchFormRows[0].from, 0x61);
+  EXPECT_EQ(kSearchFormRows[kSearchFormRowCount - 1].from, 0xFF5A);
+  for (int i = 1; i < kSearchFormRowCount; ++i) {
+    EXPECT_LT(kSearchFormRows[i - 1].from, kSearchFormRows[i].from) << i;
+  }
+  const int unchanged[] = {0xCF, 0xEF, 0xDF, 0xC6, 0xD0, 0xDE, 0x138, 0x149, 0x390, 0x3B0, 0x401, 0x419};
+  for (int i = 0; i < kSearchFormRowCount; ++i) {
+    for (int cp : unchanged) EXPECT_NE(kSearchFormRows[i].from, cp);
+    EXPECT_FALSE(kSearchFormRows[i].from >= 'A' && kSearchFormRows[i].from <= 'Z');
+  }
 }
 
 // ---- Path operations ------------------------------------------------------------------

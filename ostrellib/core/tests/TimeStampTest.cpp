@@ -27,7 +27,7 @@ TEST(TimeStamp, UnixEpoch) {
   EXPECT_EQ(SystemTimeToTimeStamp(Date(1970, 1, 1)), 62136547200000ull);
   EXPECT_EQ(UnixTimeToTimeStamp(0), 62136547200000ull);
   EXPECT_EQ(UnixTimeToTimeStamp(86400) - UnixTimeToTimeStamp(0), kDay);
-  EXPECT_EQ(SystemTimeToTimeStamp(Date(1, 1, 1)), 0u);
+  EXPECT_EQ(UnixTimeToTimeStamp(0) / kDay, 719173u);
 }
 
 TEST(TimeStamp, ConsecutiveDaysAcrossMonthAndYearEnds) {

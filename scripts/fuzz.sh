@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (address and undefined-behaviour
+# sanitizers) and runs each for a bounded time.
+#   LMV_FUZZ_SECONDS  seconds per target (default 20)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${LMV_FUZZ_SECONDS:-20}
+build="$root/build-fuzz"
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLMV_FUZZ=ON -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
+    -DLMV_SANITIZE=address,undefined
+fi
+# Only the fuzzers and what they need.
+targets=$(ninja -C "$build" -t targets all | sed -n 's#^fuzzers/\([^:]*\): .*#\1#p' | sort -u)
+if [ -z "$targets" ]; then
+  echo "fuzz: no fuzz targets"
+  exit 0
+fi
+# shellcheck disable=SC2086
+cmake --build "$build" -j "$(nproc)" --target $targets
+
+status=0
+for t in $targets; do
+  corpus_dir=$(mktemp -d)
+  seeds=()
+  if [ -f "$build/fuzzers/$t.corpus" ]; then
+    seeds=("$(cat "$build/fuzzers/$t.corpus")")
+  fi
+  echo "== fuzz $t for ${seconds}s"
+  if ! ASAN_OPTIONS=detect_leaks=1 "$build/fuzzers/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -print_final_stats=0 "$corpus_dir" "${seeds[@]}" > "$build/fuzzers/$t.log" 2>&1; then
+    echo "fuzz: $t FAILED"; tail -40 "$build/fuzzers/$t.log"; status=1
+  else
+    echo "fuzz: $t passed ($(grep -c '^#' "$build/fuzzers/$t.log" || true) status lines)"
+  fi
+  rm -rf "$corpus_dir"
+done
+exit $status
