@@ -99,6 +99,9 @@ ArchiveBlockCache::~ArchiveBlockCache() {
 }
 
 void ArchiveBlockCache::Empty() {
+  if (shared_ == nullptr) {
+    return;  // nothing can have been inserted without a shared cache
+  }
   ReleasedBlocks released;
   {
     std::lock_guard<std::recursive_mutex> guard(shared_->lock_);
@@ -172,6 +175,9 @@ bool ArchiveBlockCache::Release(uint32_t key, ReleasedBlocks& released) {
 }
 
 size_t ArchiveBlockCache::BlockCount() const {
+  if (shared_ == nullptr) {
+    return 0;
+  }
   std::lock_guard<std::recursive_mutex> guard(shared_->lock_);
   return blocks_.size();
 }
