@@ -188,9 +188,25 @@ private:
     return false;
   }
 
-  void ReportCut(int line, const char* what, const BoundedText& text, size_t kept) {
-    LMV_LOG(g_logAini, ostrellib::debug::kWarning, "Line %i of %s: %s of %u bytes cut to %u bytes", line, path_, what,
-            static_cast<unsigned>(text.Total()), static_cast<unsigned>(kept));
+  enum class Part { kKey, kValue, kComment };
+
+  void ReportCut(int line, Part part, const BoundedText& text, size_t kept) {
+    const auto total = static_cast<unsigned>(text.Total());
+    const auto left = static_cast<unsigned>(kept);
+    switch (part) {
+      case Part::kKey:
+        LMV_LOG(g_logAini, ostrellib::debug::kWarning, "Line %i of %s: key of %u bytes cut to %u bytes", line, path_,
+                total, left);
+        break;
+      case Part::kValue:
+        LMV_LOG(g_logAini, ostrellib::debug::kWarning, "Line %i of %s: value of %u bytes cut to %u bytes", line, path_,
+                total, left);
+        break;
+      case Part::kComment:
+        LMV_LOG(g_logAini, ostrellib::debug::kWarning, "Line %i of %s: comment of %u bytes cut to %u bytes", line,
+                path_, total, left);
+        break;
+    }
   }
 
   void SectionLine(AiniEntry& entry, int line) {
@@ -233,7 +249,7 @@ private:
     }
     const std::string keyText = key.Take();
     if (key.WasCut()) {
-      ReportCut(line, "key", key, keyText.size());
+      ReportCut(line, Part::kKey, key, keyText.size());
     }
     if (!keyText.empty()) {
       entry.key = ini_.InternString(keyText.c_str());
@@ -278,7 +294,7 @@ private:
     }
     std::string valueText = value.Take();
     if (value.WasCut()) {
-      ReportCut(line, "value", value, valueText.size());
+      ReportCut(line, Part::kValue, value, valueText.size());
     }
     while (!valueText.empty() && IsBlank(static_cast<unsigned char>(valueText.back()))) {
       valueText.pop_back();
@@ -309,7 +325,7 @@ private:
     }
     std::string text = comment.Take();
     if (comment.WasCut()) {
-      ReportCut(line, "comment", comment, text.size());
+      ReportCut(line, Part::kComment, comment, text.size());
     }
     if (!text.empty() && text.back() == '\r') {
       text.pop_back();

@@ -6,6 +6,8 @@
 #include "ostrellib/graphic/GraphicGlobals.h"
 
 LMV_DECLARE_LOG_MODULE(g_logAfile);
+LMV_DECLARE_LOG_MODULE(g_logAthr);
+LMV_DECLARE_LOG_MODULE(g_logAthrMan);
 LMV_DECLARE_LOG_MODULE(g_logOstFile);
 namespace ostrellib::files {
 LMV_DECLARE_LOG_MODULE(g_logMemoryMappedFile);
@@ -28,10 +30,10 @@ const StartupLogModule kStartupLogModules[] = {
     {"RapiPackageTransactionFactory", nullptr},
     {"SDPackageFileTask", nullptr},
     {"SDPackageTransactionFactory", nullptr},
-    {"AthrMan", nullptr},
+    {"AthrMan", &g_logAthrMan},
     {"Afile", &g_logAfile},
     {"RouteSearch", nullptr},
-    {"Athr", nullptr},
+    {"Athr", &g_logAthr},
     {"HttpRequest", nullptr},
     {"FavCat", nullptr},
     {"Favorites", nullptr},

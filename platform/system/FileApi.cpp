@@ -310,6 +310,9 @@ bool ReplaceFile(const char* from, const char* to) {
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnlyMode(st.st_mode))) {
       return FailWith(kErrorAccessDenied);
     }
+    if (S_ISREG(st.st_mode)) {
+      ::chmod(from, st.st_mode & 07777);  // the new file keeps who may read the old one
+    }
   }
   if (::rename(from, to) != 0) {
     return Fail(errno);
