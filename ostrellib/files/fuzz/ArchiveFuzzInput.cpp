@@ -69,7 +69,9 @@ size_t FuzzArchiveInput(const uint8_t* data, size_t size) {
   if (out == nullptr) {
     return 0;
   }
-  std::fwrite(data, 1, size, out);
+  if (size > 0) {
+    std::fwrite(data, 1, size, out);
+  }
   std::fclose(out);
 
   size_t total = 0;
