@@ -6,8 +6,9 @@ ScriptedPrompts::ScriptedPrompts() { previous_ = SetPrompts(this); }
 
 ScriptedPrompts::~ScriptedPrompts() { SetPrompts(previous_); }
 
-int ScriptedPrompts::ShowMessageBox(QWidget*, const MessageBoxRequest& request) {
+int ScriptedPrompts::ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
   messageBoxes.push_back(request);
+  if (onMessageBox) onMessageBox(parent, request);
   if (messageAnswers_.empty()) return defaultMessageAnswer_;
   const int answer = messageAnswers_.front();
   messageAnswers_.pop_front();

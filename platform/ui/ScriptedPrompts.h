@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/Prompts.h"
@@ -25,6 +26,9 @@ public:
   int ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) override;
   std::optional<QString> ChooseFile(QWidget* parent, const FileDialogRequest& request) override;
   std::optional<QString> ChooseFolder(QWidget* parent, const FolderDialogRequest& request) override;
+
+  // Called with each message box before it is answered (e.g. to look at its parent).
+  std::function<void(QWidget* parent, const MessageBoxRequest& request)> onMessageBox;
 
   std::vector<MessageBoxRequest> messageBoxes;
   std::vector<FileDialogRequest> fileDialogs;
