@@ -1,5 +1,6 @@
 #include "ostrellib/core/AsyncMd5.h"
 
+#include "platform/system/ErrorCodes.h"
 #include "platform/system/Tick.h"
 
 namespace ostrellib::core {
@@ -37,15 +38,17 @@ bool AsyncMd5::Step() {
     return false;
   }
   if (!file_.IsOpen()) {
-    if (!file_.Open(path_)) {
-      error_ = file_.LastError();
+    if (!file_.OpenRead(path_.c_str())) {
+      error_ = platform::GetLastError();
       return false;
     }
     context_.Init();
   }
-  lastRead_ = file_.Read(buffer_.data(), kReadSize);
-  if (lastRead_ <= 0) {
-    error_ = lastRead_ < 0 ? file_.LastError() : 0;
+  int bytesRead = 0;
+  const bool readOk = file_.Read(buffer_.data(), kReadSize, &bytesRead);
+  lastRead_ = readOk ? bytesRead : 0;
+  if (!readOk || bytesRead <= 0) {
+    error_ = readOk ? 0 : static_cast<uint32_t>(file_.LastError());
     file_.Close();
     context_.Final();
     return false;

@@ -11,7 +11,7 @@
 #include "ostrellib/core/IJob.h"
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/core/Notifier.h"
-#include "platform/system/SequentialFile.h"
+#include "ostrellib/files/Afile.h"
 
 namespace ostrellib::core {
 
@@ -60,7 +60,7 @@ private:
   ProgressMonitor monitor_;
   Md5Context context_;
   std::string path_;
-  platform::SequentialFile file_;
+  Afile file_;
   std::vector<uint8_t> buffer_;
   int32_t lastRead_ = 0;
   std::atomic<bool> cancelled_{false};
