@@ -4,6 +4,7 @@
 
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/core/ProductVersion.h"
+#include "ostrellib/core/Translator.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
@@ -43,6 +44,11 @@ int32_t ReadDecimal(const char* text) {
     return 0;
   }
   return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+}
+
+// A progress step of the synchronisation, its text through the installed translator.
+ProgressEvent Step(const char* text, uint64_t done) {
+  return ProgressEvent(kStageSynchronization, TranslateText(GetTranslator(), text), done, 100);
 }
 
 } // namespace
@@ -98,13 +104,13 @@ void SynchronizationService::Start(uint64_t run) {
   if (result > 0) {
     FinishWithError(run, result, nullptr);
   } else if (result == 0) {
-    service_->PostProgress(ProgressEvent(kStageSynchronization, "downloading available packages info", 25, 100));
+    service_->PostProgress(Step("downloading available packages info", 25));
   }
 }
 
 int32_t SynchronizationService::DownloadAvailablePackages() {
   const uint64_t run = run_.load(std::memory_order_acquire);
-  service_->PostProgress(ProgressEvent(kStageSynchronization, "preparing for download", 0, 100));
+  service_->PostProgress(Step("preparing for download", 0));
   if (!downloadManager_) {
     LMV_LOG(g_logSynchronizationService, kError, "Download Manager does not exists.");
     return kResultNoDownloadManager;
@@ -203,7 +209,7 @@ int32_t SynchronizationService::ParseDescription(uint64_t run) {
   if (!service_->IsSynchronizationCurrent(run)) {
     return kResultOk;  // cancelled meanwhile: reported already
   }
-  service_->PostProgress(ProgressEvent(kStageSynchronization, "parsing packages info", 50, 100));
+  service_->PostProgress(Step("parsing packages info", 50));
   PackageParser parser;
   if (!parser.ParseFile(descriptionFile_.c_str())) {
     return kResultParseFailed;

@@ -1,5 +1,6 @@
 #include "updaterlib/UpdaterService.h"
 
+#include "ostrellib/core/Translator.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
@@ -250,7 +251,8 @@ void UpdaterService::MergeUpdateDescription(uint64_t run, const std::vector<Grou
   if (!syncOpen_ || run != syncRun_) {
     return;
   }
-  PostProgress(ProgressEvent(kStageSynchronization, "merging database info", 75, 100));
+  PostProgress(
+      ProgressEvent(kStageSynchronization, TranslateText(GetTranslator(), "merging database info"), 75, 100));
   const bool merged = database_->UpdateDatabase(groups, packages) == PackageDatabase::kOk;
   if (!brand_.empty()) {
     database_->SetBrand(brand_);
