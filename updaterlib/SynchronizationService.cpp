@@ -90,6 +90,7 @@ void SynchronizationService::Detach() {
 }
 
 void SynchronizationService::Reset() {
+  std::lock_guard<std::mutex> hold(registrationLock_);
   cancelled_.store(false, std::memory_order_release);
   taskId_.store(kNoTask, std::memory_order_release);
   if (downloadManager_) {
@@ -159,14 +160,17 @@ int32_t SynchronizationService::DownloadAvailablePackages() {
   if (!service_->AdmitSynchronization(run, taskId)) {
     return -1;
   }
-  taskId_.store(taskId, std::memory_order_release);
-  std::shared_ptr<HandlerGuard> guard = guard_;
-  downloadManager_->finishedNotifier.AddListener(this, [guard](ostrellib::core::Event* event) {
-    std::lock_guard<std::mutex> hold(guard->lock);
-    if (guard->owner) {
-      guard->owner->OnHttpEvent(static_cast<HttpEvent*>(event));
-    }
-  });
+  {
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    taskId_.store(taskId, std::memory_order_release);
+    std::shared_ptr<HandlerGuard> guard = guard_;
+    downloadManager_->finishedNotifier.AddListener(this, [guard](ostrellib::core::Event* event) {
+      std::lock_guard<std::mutex> guardHold(guard->lock);
+      if (guard->owner) {
+        guard->owner->OnHttpEvent(static_cast<HttpEvent*>(event));
+      }
+    });
+  }
   const uint64_t queued = downloadManager_->AddTask(std::move(request));
   if (queued == 0) {
     return kResultDownloadNotQueued;
@@ -180,19 +184,25 @@ int32_t SynchronizationService::DownloadAvailablePackages() {
 }
 
 void SynchronizationService::OnHttpEvent(HttpEvent* event) {
-  const uint64_t expected = taskId_.load(std::memory_order_acquire);
-  if (cancelled_.load(std::memory_order_acquire)) {
-    if (event->taskId == expected) {
-      Detach();
+  uint64_t run = 0;
+  {
+    // Judged under the registration lock, so that the end of an earlier
+    // request never takes the registration of the next run away.
+    std::lock_guard<std::mutex> hold(registrationLock_);
+    const uint64_t expected = taskId_.load(std::memory_order_acquire);
+    if (event->taskId != expected) {
+      return;  // another request of the manager, or one of an earlier run
     }
-    return;
+    if (cancelled_.load(std::memory_order_acquire)) {
+      // The cancellation has been reported already.
+      taskId_.store(kNoTask, std::memory_order_release);
+      Detach();
+      return;
+    }
+    run = run_.load(std::memory_order_acquire);
+    taskId_.store(kNoTask, std::memory_order_release);
+    Detach();
   }
-  if (event->taskId != expected) {
-    return;
-  }
-  const uint64_t run = run_.load(std::memory_order_acquire);
-  taskId_.store(kNoTask, std::memory_order_release);
-  Detach();
   if (event->status >= 200 && event->status <= 299) {
     const int32_t result = ParseDescription(run);
     if (result != kResultOk && result != kResultServerError) {

@@ -80,6 +80,9 @@ private:
   std::string baseUrl_ = kDefaultBaseUrl;
   int32_t rcStatus_ = -1;
   std::shared_ptr<HandlerGuard> guard_;
+  // Guards the task id, the cancelled flag and the registration on the
+  // manager's notifier against the end of an earlier run's request.
+  std::mutex registrationLock_;
 };
 
 } // namespace updaterlib
