@@ -21,10 +21,11 @@ function(lmv_add_library name)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   lmv_add_test(name SOURCES ... [LIBS ...] [GUI] [ENV VAR=value ...])
-# GUI tests are left out of the sanitizer build.
+#   lmv_add_test(name SOURCES ... [LIBS ...] [GUI] [THREADS] [ENV VAR=value ...])
+# GUI tests are left out of the sanitizer builds; THREADS tests (label
+# "threads") also run in the thread-sanitizer build.
 function(lmv_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;THREADS" "" "SOURCES;LIBS;ENV" ${ARGN})
   if(ARG_GUI AND (NOT LMV_GUI))
     return()
   endif()
@@ -39,6 +40,9 @@ function(lmv_add_test name)
   endif()
   list(APPEND env ${ARG_ENV})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  if(ARG_THREADS)
+    set_tests_properties(${name} PROPERTIES LABELS threads)
+  endif()
 endfunction()
 
 # A Google Benchmark program; built, never run by the tests.

@@ -8,9 +8,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${LMV_FUZZ_SECONDS:-20}
 build="$root/build-fuzz"
 
-if [ ! -f "$build/build.ninja" ]; then
+if [ -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" > /dev/null
+else
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLMV_FUZZ=ON -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
-    -DLMV_SANITIZE=address,undefined
+    -DLMV_SANITIZE=address,undefined > /dev/null
 fi
 # Only the fuzzers and what they need.
 targets=$(ninja -C "$build" -t targets all | sed -n 's#^fuzzers/\([^:]*\): .*#\1#p' | sort -u)

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the normal and the sanitizer build, and runs every test.
+# Sets everything up, builds, and runs every test:
+#   the normal build, the address and undefined-behaviour sanitizer build,
+#   the thread-sanitizer build of the tests labelled "threads",
+#   and a bounded run of every fuzz target.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +12,25 @@ jobs=$(nproc)
 status=0
 echo "== tests (normal build)"
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure || status=1
+
 echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure || status=1
+
+echo "== tests (thread sanitizer, threading tests only)"
+tsan="$root/build-tsan"
+if [ -f "$tsan/build.ninja" ]; then
+  cmake -S "$root" -B "$tsan" > /dev/null
+else
+  cmake -S "$root" -B "$tsan" -G Ninja -DLMV_SANITIZE=thread -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF > /dev/null
+fi
+threaded=$(ctest --test-dir "$tsan" -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
+# shellcheck disable=SC2086
+cmake --build "$tsan" -j "$jobs" --target $threaded
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir "$tsan" -j "$jobs" -L threads --output-on-failure || status=1
+
+echo "== fuzzing"
+LMV_FUZZ_SECONDS="${LMV_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh" || status=1
+
 exit $status

@@ -32,7 +32,10 @@ fi
 configure_and_build() {
   local dir=$1
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  # Configure every time: it is quick, and it picks up folders added since.
+  if [ -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" "$@" > /dev/null
+  else
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   fi
   cmake --build "$dir" -j "$jobs"

@@ -66,7 +66,7 @@ bool ParseCards(std::string_view text, std::vector<StorageCard>& cards) {
   std::vector<StorageCard> parsed;
   size_t start = 0;
   while (start <= text.size()) {
-    size_t comma = text.find(',', start);
+    size_t comma = text.find_first_of(",;", start);
     if (comma == std::string_view::npos) {
       comma = text.size();
     }
@@ -151,8 +151,9 @@ EmulatorControl ParseEmulatorControl(std::string_view text, std::vector<std::str
         bad("Capacity must be a byte count");
       }
     } else if (key == "cards") {
+      control.cardsListed = true;
       if (!ParseCards(value, control.cards)) {
-        bad("Cards must be folder names with optional :capacity, separated by ','");
+        bad("Cards must be folder names with optional :capacity, separated by ',' or ';'");
       }
     } else if (key == "disconnectafterbytes") {
       if (auto v = ParseCount(value)) {

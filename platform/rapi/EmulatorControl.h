@@ -10,7 +10,7 @@
 //   Capacity=64M                    capacity of the main storage (the root
 //                                   without the cards); default: none
 //   Cards=Storage Card:32M, SD Card folder names below the root, separated by
-//                                   ',', each with an optional ":capacity"
+//                                   ',' or ';', each with an optional ":capacity"
 //   DisconnectAfterBytes=100000     the handheld goes away once this many bytes
 //                                   have been written in one connection
 //   FailOpen=\Windows\PlayMP3.exe   opening this file fails (repeatable)
@@ -42,6 +42,7 @@ struct EmulatorControl {
   uint32_t initDelayMs = 0;
   std::optional<uint64_t> capacity;  // the main storage
   std::vector<StorageCard> cards;
+  bool cardsListed = false;  // the file has a Cards key (even an empty one)
   std::optional<uint64_t> disconnectAfterBytes;
   std::vector<std::string> failOpen;    // handheld paths as written
   std::vector<std::string> failDelete;  // handheld paths as written

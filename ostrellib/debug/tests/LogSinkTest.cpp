@@ -1,9 +1,9 @@
 #include "ostrellib/debug/LogSink.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -49,6 +49,21 @@ std::string ReadStream(std::FILE* f) {
   return text;
 }
 
+// True when `line` is "[hh:mm:ss.mmm] " followed by `rest`.
+bool HasTimeThen(const std::string& line, const std::string& rest) {
+  if (line.size() < 15 || line[0] != '[' || line[13] != ']' || line[14] != ' ') {
+    return false;
+  }
+  for (int i = 1; i < 13; ++i) {
+    const char c = line[i];
+    const bool separator = i == 3 || i == 6 || i == 9;
+    if (separator ? (c != (i == 9 ? '.' : ':')) : !std::isdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return line.compare(15, std::string::npos, rest) == 0;
+}
+
 const LogLocation& Here() {
   static const LogLocation location("/src/ostrellib/files/Afile.cpp", 42, "Afile::Read");
   return location;
@@ -69,8 +84,7 @@ TEST(FileSink, AppendsFormattedLinesAndOpensLazily) {
   const auto lines = ReadLines(path);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "earlier line");
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] W \[1a2b\] Afile\.cpp:42:Afile: short read in Afile::Read)")))
-      << lines[1];
+  EXPECT_TRUE(HasTimeThen(lines[1], "W [1a2b] Afile.cpp:42:Afile: short read in Afile::Read")) << lines[1];
   // The file sink writes long messages whole, and '-' for unknown levels.
   EXPECT_NE(lines[2].find("] - [1] "), std::string::npos);
   EXPECT_NE(lines[2].find(std::string(3000, 'x') + " in Afile::Read"), std::string::npos);
@@ -108,10 +122,22 @@ TEST(FileSink, TwoThreadsWriteWholeLinesOnly) {
   delete sink;
   const auto lines = ReadLines(path);
   ASSERT_EQ(lines.size(), 1000u);
-  const std::regex whole(R"re(\[[0-9:.]{12}\] I \[[0-9a-f]+\] LogSinkTest\.cpp:\d+:TestFileThreads: \d+ "(a{200}|b{300})" in .*)re");
+  int counts[2] = {0, 0};
   for (const std::string& line : lines) {
-    ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 120);
+    // "[time] I [tid] LogSinkTest.cpp:<line>:TestFileThreads: <i> "<payload>" in <function>"
+    ASSERT_GT(line.size(), 15u);
+    const std::string rest = line.substr(15);
+    const size_t tidEnd = rest.find("] LogSinkTest.cpp:");
+    ASSERT_EQ(rest.rfind("I [", 0), 0u) << line.substr(0, 80);
+    ASSERT_NE(tidEnd, std::string::npos) << line.substr(0, 80);
+    const bool isA = rest.find(" \"" + payloadA + "\" in ") != std::string::npos;
+    const bool isB = rest.find(" \"" + payloadB + "\" in ") != std::string::npos;
+    ASSERT_NE(isA, isB) << line.substr(0, 80);
+    ASSERT_TRUE(HasTimeThen(line, rest));
+    ++counts[isA ? 0 : 1];
   }
+  EXPECT_EQ(counts[0], 500);
+  EXPECT_EQ(counts[1], 500);
 }
 
 std::vector<std::u16string> g_debugLines;

@@ -1,0 +1,89 @@
+// Notifiers and listeners: a reporter posts events on a notifier; the
+// handlers registered on it run either at once on the posting thread or,
+// when the notifier has a target thread, on that thread's event loop.
+// Every posted event is deleted exactly once after its handlers ran (or
+// when it could not be posted).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <vector>
+
+#include "ostrellib/core/Event.h"
+
+class Athr;
+
+namespace ostrellib::core {
+
+class Notifier;
+
+// The listening side: remembers every notifier it has handlers on and
+// takes them off again when it is destroyed.
+class ListenerBase {
+public:
+  ListenerBase() = default;
+  virtual ~ListenerBase();
+  ListenerBase(const ListenerBase&) = delete;
+  ListenerBase& operator=(const ListenerBase&) = delete;
+
+  void AddNotifier(Notifier* notifier);
+  void RemoveNotifier(Notifier* notifier);
+  // Kills every handler of this listener on every notifier; safe inside a
+  // handler that is running.
+  void DisconnectAll();
+  std::vector<Notifier*> Notifiers() const;
+
+private:
+  std::vector<Notifier*> notifiers_;
+};
+
+class Notifier {
+public:
+  using Handler = std::function<void(Event*)>;
+  static constexpr unsigned kMessageEvent = 0x403;
+
+  explicit Notifier(Athr* target = nullptr);
+  ~Notifier();
+  Notifier(const Notifier&) = delete;
+  Notifier& operator=(const Notifier&) = delete;
+
+  // Registers a handler at the front: the handler added last runs first.
+  void AddListener(ListenerBase* listener, Handler handler);
+  template <typename T, typename E>
+  void AddListener(T* object, void (T::*function)(E*)) {
+    AddListener(static_cast<ListenerBase*>(object),
+                [object, function](Event* event) { (object->*function)(static_cast<E*>(event)); });
+  }
+  // Removes every handler of the listener.
+  void RemoveListener(ListenerBase* listener);
+
+  // Runs the live handlers on the calling thread, then deletes the event.
+  void Notify(Event* event);
+  // Delivers the event: through the target thread when there is one (the
+  // event is deleted when that post fails), else at once.
+  void Post(Event* event);
+
+  Athr* Target() const { return target_; }
+  // Entries in the list, dead ones included.
+  std::size_t EntryCount() const;
+
+private:
+  friend class ListenerBase;
+
+  struct Entry {
+    ListenerBase* listener;
+    Handler handler;
+    bool dead;
+  };
+
+  // Kills the listener's entries (unlinks them at once unless a walk runs).
+  void KillEntries(ListenerBase* listener);
+  void SweepDeadEntries();
+
+  Athr* const target_;
+  std::list<Entry> handlers_;
+  int walking_ = 0;
+};
+
+} // namespace ostrellib::core

@@ -1,0 +1,93 @@
+#include "ostrellib/eventloop/MessageSources.h"
+
+#include "ostrellib/core/Event.h"
+#include "ostrellib/core/Notifier.h"
+#include "ostrellib/eventloop/EventLoop.h"
+
+namespace ostrellib::eventloop {
+namespace {
+
+constexpr uint32_t kEventMessages[] = {core::Notifier::kMessageEvent, kEndOfMessageIds};
+constexpr uint32_t kAsyncCallMessages[] = {kMessageAsyncCall, kEndOfMessageIds};
+
+bool PendingMessageIs(const EventLoop* loop, uint32_t number) {
+  const platform::ThreadMessage* message = loop ? loop->CurrentMessage() : nullptr;
+  return message && message->message == number;
+}
+
+} // namespace
+
+EventDispatcherLoopSource::EventDispatcherLoopSource()
+    : EventLoopSource(kPriorityEvents, "EventDispatcher", kEventMessages) {}
+
+bool EventDispatcherLoopSource::Prepare(int* timeoutMs) {
+  *timeoutMs = -1;
+  return false;
+}
+
+bool EventDispatcherLoopSource::Check() {
+  return PendingMessageIs(loop_, core::Notifier::kMessageEvent);
+}
+
+bool EventDispatcherLoopSource::Dispatch() {
+  auto* event = reinterpret_cast<core::Event*>(loop_->CurrentMessage()->lParam);
+  loop_->ConsumeMessage();
+  if (event) {
+    if (event->notifier) {
+      event->notifier->Notify(event);
+    } else {
+      delete event;  // never posted through a notifier: nobody to tell
+    }
+  }
+  return true;
+}
+
+AsyncCallLoopSource::AsyncCallLoopSource() : EventLoopSource(kPriorityEvents, "AsyncCall", kAsyncCallMessages) {}
+
+AsyncCallLoopSource::~AsyncCallLoopSource() {
+  std::deque<Callback> left;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    left.swap(calls_);
+  }
+}
+
+bool AsyncCallLoopSource::Prepare(int* timeoutMs) {
+  *timeoutMs = -1;
+  return false;
+}
+
+bool AsyncCallLoopSource::Check() {
+  return PendingMessageIs(loop_, kMessageAsyncCall);
+}
+
+bool AsyncCallLoopSource::Dispatch() {
+  loop_->ConsumeMessage();
+  for (;;) {
+    Callback call;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock_);
+      if (calls_.empty()) {
+        break;
+      }
+      call = std::move(calls_.front());
+      calls_.pop_front();
+    }
+    if (call) {
+      call();
+    }
+  }
+  return true;
+}
+
+void AsyncCallLoopSource::Queue(Callback callback) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  calls_.push_back(std::move(callback));
+}
+
+std::size_t AsyncCallLoopSource::QueuedCount() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return calls_.size();
+}
+
+} // namespace ostrellib::eventloop

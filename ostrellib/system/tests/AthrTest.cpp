@@ -1,0 +1,99 @@
+#include "ostrellib/system/Athr.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ostrellib/eventloop/EventLoop.h"
+#include "ostrellib/system/tests/ThreadTestHelpers.h"
+#include "platform/system/NativeThread.h"
+
+namespace {
+
+TEST(Athr, StackReservationRule) {
+  EXPECT_EQ(Athr::StackReservation(0), 262144u);
+  EXPECT_EQ(Athr::StackReservation(10000), 12288u);
+  EXPECT_EQ(Athr::StackReservation(4096), 4096u);
+  // The platform raises a reservation below its minimum.
+  EXPECT_GE(platform::NativeThread::ClampStackSize(Athr::StackReservation(10000)), 12288u);
+}
+
+TEST(Athr, StartsOnceRunsQueuedCallsAndStops) {
+  Athr thread;
+  ASSERT_TRUE(thread.CreateThread(10000));
+  const uint32_t id = thread.ThreadId();
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(thread.CreateThread());  // already running: nothing new
+  EXPECT_EQ(thread.ThreadId(), id);
+
+  std::atomic<int> order{0};
+  std::atomic<std::thread::id> ranOn{};
+  EXPECT_TRUE(thread.PostAsyncCall([&] {
+    ranOn = std::this_thread::get_id();
+    order = order * 10 + 1;
+    thread.PostAsyncCall([&] { order = order * 10 + 3; });  // queued by a call: same batch or next
+  }));
+  EXPECT_TRUE(thread.PostAsyncCall([&] { order = order * 10 + 2; }));
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return order.load() == 123; }));
+  EXPECT_NE(ranOn.load(), std::this_thread::get_id());
+
+  EXPECT_TRUE(thread.HardStop());
+  EXPECT_TRUE(thread.IsFinished());
+  EXPECT_FALSE(thread.PostMsg(0x403, 0, 0));  // quitting: refused
+  EXPECT_FALSE(thread.PostAsyncCall([] {}));
+}
+
+class FailingInit : public Athr {
+public:
+  bool InitInstance() override {
+    Athr::InitInstance();
+    return false;
+  }
+};
+
+TEST(Athr, FailedInitialisationIsReportedByCreateThread) {
+  FailingInit thread;
+  EXPECT_FALSE(thread.CreateThread());
+  EXPECT_TRUE(thread.IsFinished());
+}
+
+// A thread whose own work ignores the quit message for a while.
+class Stubborn : public Athr {
+public:
+  void Run() override {
+    while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SetFinished();
+  }
+  std::atomic<bool> release{false};
+};
+
+TEST(Athr, HardStopOfAResponsiveThreadReturnsAfterOnePoll) {
+  Athr thread;
+  ASSERT_TRUE(thread.CreateThread());
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(thread.HardStop());
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+}
+
+TEST(Athr, MessagesLeftInTheQueueAreFreedWhenTheThreadEnds) {
+  Stubborn thread;
+  ASSERT_TRUE(thread.CreateThread());
+  // Run does not read the queue: everything posted stays queued.
+  static std::atomic<int> live{0};
+  struct Counted : ostrellib::core::Event {
+    Counted() { ++live; }
+    ~Counted() override { --live; }
+  };
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(thread.PostMsg(0x403, reinterpret_cast<intptr_t>(new Counted), 0));
+  }
+  EXPECT_EQ(live.load(), 5);
+  thread.release = true;
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return thread.IsFinished(); }));
+  EXPECT_TRUE(thread.WaitForEnd());
+  EXPECT_EQ(live.load(), 0);
+  EXPECT_FALSE(thread.PostMsg(0x403, 0, 0));  // no queue any more
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ostrellib/core/Notifier.h"
+#include "ostrellib/system/Athr.h"
+#include "ostrellib/system/tests/ThreadTestHelpers.h"
+
+namespace {
+
+using ostrellib::core::Event;
+using ostrellib::core::ListenerBase;
+using ostrellib::core::Notifier;
+
+std::atomic<int> g_live{0};
+
+struct CountedEvent : Event {
+  explicit CountedEvent(int value) : value(value) { ++g_live; }
+  ~CountedEvent() override { --g_live; }
+  int value;
+};
+
+struct Receiver : ListenerBase {
+  void OnEvent(CountedEvent* event) {
+    // Handled only on the notifier's thread.
+    thread = std::this_thread::get_id();
+    sum += event->value;
+    ++count;
+  }
+  std::atomic<std::thread::id> thread{};
+  std::atomic<int> sum{0};
+  std::atomic<int> count{0};
+};
+
+TEST(NotifierOnThread, EventReachesItsListenerOnTheTargetThreadAndIsDeleted) {
+  Athr target;
+  ASSERT_TRUE(target.CreateThread());
+  Receiver receiver;
+  {
+    Notifier notifier(&target);
+    notifier.AddListener(&receiver, &Receiver::OnEvent);
+    for (int i = 1; i <= 100; ++i) notifier.Post(new CountedEvent(i));
+    ASSERT_TRUE(lmvtest::WaitUntil([&] { return receiver.count.load() == 100; }));
+    EXPECT_EQ(receiver.sum.load(), 5050);
+    EXPECT_NE(receiver.thread.load(), std::this_thread::get_id());
+    EXPECT_TRUE(lmvtest::WaitUntil([] { return g_live.load() == 0; }));
+    EXPECT_TRUE(target.HardStop());
+  }
+  EXPECT_EQ(g_live.load(), 0);
+}
+
+TEST(NotifierOnThread, PostingAfterQuitFailsAndDeletesTheEvent) {
+  Athr target;
+  ASSERT_TRUE(target.CreateThread());
+  Receiver receiver;
+  Notifier notifier(&target);
+  notifier.AddListener(&receiver, &Receiver::OnEvent);
+  ASSERT_TRUE(target.HardStop());
+  EXPECT_FALSE(target.PostMsg(0x403, 0, 0));
+  notifier.Post(new CountedEvent(1));
+  EXPECT_EQ(g_live.load(), 0);
+  EXPECT_EQ(receiver.count.load(), 0);
+}
+
+TEST(NotifierOnThread, PostingToAThreadThatNeverStartedDeletesTheEvent) {
+  Athr never;
+  Notifier notifier(&never);
+  notifier.Post(new CountedEvent(1));
+  EXPECT_EQ(g_live.load(), 0);
+}
+
+// Quit and posts race: whatever the thread does not handle is freed.
+TEST(NotifierOnThread, EventsRacingTheQuitAreNeverLost) {
+  Athr target;
+  ASSERT_TRUE(target.CreateThread());
+  Receiver receiver;
+  Notifier notifier(&target);
+  notifier.AddListener(&receiver, &Receiver::OnEvent);
+  std::thread poster([&] {
+    for (int i = 0; i < 2000; ++i) notifier.Post(new CountedEvent(1));
+  });
+  target.PostMsg(0x12, 0, 0);
+  poster.join();
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return target.IsFinished(); }));
+  EXPECT_TRUE(target.WaitForEnd());
+  EXPECT_EQ(g_live.load(), 0);
+}
+
+} // namespace
