@@ -73,8 +73,12 @@ int StartAgentAndWait(AgentContext* context, const std::u16string& program, cons
   if (context == nullptr || !context->connector.connected) {
     return kAgentWaitNotConnected;
   }
-  // An answer left by an earlier run must not be taken for this one's.
+  // An answer left by an earlier run must not be taken for this one's; when
+  // it cannot be removed, no answer of this run could be told from it.
   DeleteAgentOutput();
+  if (DeviceFileExists(kAgentOutputFile)) {
+    return kAgentWaitNotStarted;
+  }
   if (!rapicall::CeCreateProcess(program, commandLine)) {
     return kAgentWaitNotStarted;
   }

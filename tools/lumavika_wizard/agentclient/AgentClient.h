@@ -77,8 +77,8 @@ int RunAgentCommand(AgentContext* context, Astring& result, const Astring& comma
 bool StartAgent(AgentContext* context, const Astring& commandLine);
 
 // Removes an earlier answer, starts the program and waits until its answer
-// exists and its busy flag is gone, or the time limit has passed. An
-// AgentWaitResult.
+// exists and its busy flag is gone, or the time limit has passed. An earlier
+// answer that cannot be removed counts as a failed start. An AgentWaitResult.
 int StartAgentAndWait(AgentContext* context, const std::u16string& program, const std::u16string& commandLine);
 
 // The answer file's text, or kAgentNoOutput when it cannot be opened.

@@ -90,6 +90,16 @@ TEST_F(AgentCommandTest, StaleAnswerIsNeverTakenForANewOne) {
   EXPECT_FALSE(ExistsOnDevice("lmv_agent_output.dta"));
 }
 
+TEST_F(AgentCommandTest, StaleAnswerThatCannotBeRemovedStopsTheRun) {
+  Control("FailDelete=\\lmv_agent_output.dta\n");
+  ConnectAndDeploy();
+  WriteOutput(u"[GetMountPoints]\n\"\\Old\\\":1/2;");
+  EXPECT_EQ(StartAgentAndWait(&context, kAgentProgramPath, u"GetMountPoints "), kAgentWaitNotStarted);
+  std::vector<MountPoint> points;
+  EXPECT_EQ(QueryMountPoints(&context, points), kAgentNotFinished);
+  EXPECT_TRUE(points.empty());
+}
+
 TEST_F(AgentCommandTest, SlowStartingAgentIsWaitedFor) {
   ConnectAndDeploy();
   Control("Cards=SD Card:16M\n");
