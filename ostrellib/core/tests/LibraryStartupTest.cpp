@@ -10,6 +10,10 @@ using namespace ostrellib;
 
 namespace {
 
+// A module of the program that the ordered list does not name, and one that it does.
+LMV_DEFINE_LOG_MODULE(g_logStartupTestHelper, "StartupTestHelper");
+LMV_DEFINE_LOG_MODULE(g_logStartupTestListed, "HttpDownloadManager");
+
 TEST(LibraryStartup, ModulesAreRegisteredInTheListedOrderAheadOfOthers) {
   core::RegisterLibraryStatics();
   size_t count = 0;
@@ -35,7 +39,8 @@ TEST(LibraryStartup, ModulesAreRegisteredInTheListedOrderAheadOfOthers) {
     module = module->Next();
   }
   // Modules outside the list stay registered behind them.
-  EXPECT_NE(debug::FindLogModule("Aini"), nullptr);
+  EXPECT_EQ(debug::FindLogModule("StartupTestHelper"), &g_logStartupTestHelper);
+  EXPECT_EQ(debug::FindLogModule("HttpDownloadManager"), &g_logStartupTestListed);
   // Rebuilding gives the same order.
   const debug::LogModule* head = debug::FirstLogModule();
   core::RegisterLibraryStatics();
