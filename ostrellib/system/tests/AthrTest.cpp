@@ -28,13 +28,17 @@ TEST(Athr, StartsOnceRunsQueuedCallsAndStops) {
   EXPECT_EQ(thread.ThreadId(), id);
 
   std::atomic<int> order{0};
+  std::atomic<bool> secondPosted{false};
   std::atomic<std::thread::id> ranOn{};
   EXPECT_TRUE(thread.PostAsyncCall([&] {
     ranOn = std::this_thread::get_id();
     order = order * 10 + 1;
-    thread.PostAsyncCall([&] { order = order * 10 + 3; });  // queued by a call: same batch or next
+    // Wait until the second call is queued, so that this one's own post lands behind it.
+    lmvtest::WaitUntil([&] { return secondPosted.load(); });
+    thread.PostAsyncCall([&] { order = order * 10 + 3; });
   }));
   EXPECT_TRUE(thread.PostAsyncCall([&] { order = order * 10 + 2; }));
+  secondPosted = true;
   ASSERT_TRUE(lmvtest::WaitUntil([&] { return order.load() == 123; }));
   EXPECT_NE(ranOn.load(), std::this_thread::get_id());
 

@@ -1,0 +1,151 @@
+// Shared pieces of the package database's tests: a temporary folder, a sink
+// that keeps the log lines, direct SQL on the database file, and builders of
+// package and group records.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ostrellib/debug/LogSink.h"
+#include "ostrellib/localization/LocalizationConfig.h"
+#include "updaterlib/Group.h"
+#include "updaterlib/Package.h"
+
+namespace updaterlib::testing {
+
+class TempFolder {
+public:
+  TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("lmv_pkgdb_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string Path() const { return path_.string(); }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+private:
+  std::filesystem::path path_;
+};
+
+// Keeps the lines of the named modules at every level while it lives.
+class CaptureSink : public ostrellib::debug::LogSink {
+public:
+  explicit CaptureSink(const char* modules = "PackageDb;PackageParser") : LogSink("capture") {
+    ostrellib::debug::AttachSink(modules, ostrellib::debug::kDebug, this);
+  }
+  void Write(const ostrellib::debug::LogLocation&, const char* module, int, unsigned,
+             const std::string& message) override {
+    lines.push_back(std::string(module) + ": " + message);
+  }
+  bool Contains(const std::string& text) const {
+    for (const std::string& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> lines;
+};
+
+class FixedLanguage : public ostrellib::localization::LocalizationConfig {
+public:
+  FixedLanguage(const char* id, const char* name) : id_(id), name_(name) {}
+  const char* GetLanguageId() const override { return id_; }
+  const char* GetLanguageName() const override { return name_; }
+
+private:
+  const char* id_;
+  const char* name_;
+};
+
+// A raw connection to a database file, for writing fixtures and checking rows.
+class RawDb {
+public:
+  explicit RawDb(const std::string& path) {
+    sqlite3_open(path.c_str(), &db_);
+    // Old files declare display names with the program's collation.
+    sqlite3_create_collation(db_, "WCSCOLL", SQLITE_UTF16_ALIGNED, nullptr,
+                             [](void*, int n1, const void* a, int n2, const void* b) {
+                               const int common = n1 < n2 ? n1 : n2;
+                               const int result = std::memcmp(a, b, static_cast<size_t>(common));
+                               return result != 0 ? result : n1 - n2;
+                             });
+  }
+  ~RawDb() { sqlite3_close(db_); }
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+
+  bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // Every row of the query, its columns joined by '|'; NULL reads as "NULL".
+  std::vector<std::string> Rows(const std::string& sql) const { return QueryRows(db_, sql); }
+  std::string Text(const std::string& sql) const {
+    const auto rows = Rows(sql);
+    return rows.empty() ? "<none>" : rows.front();
+  }
+
+  static std::vector<std::string> QueryRows(sqlite3* db, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return {"<error>"};
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        if (i > 0) row += "|";
+        const unsigned char* text = sqlite3_column_text(statement, i);
+        row += text ? reinterpret_cast<const char*>(text) : "NULL";
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+private:
+  sqlite3* db_ = nullptr;
+};
+
+inline const char* kMd5A = "0123456789abcdef0123456789abcdef";
+
+inline PackageFile MakeFile(const std::string& path, const std::string& dir = "Maps", const char* md5 = kMd5A,
+                            const std::string& url = "http://127.0.0.1/f") {
+  PackageFile file;
+  file.file_path = path;
+  file.target_dir = dir;
+  file.SetMd5FromHex(md5);
+  file.source_path = url;
+  return file;
+}
+
+// A package as the parser makes it: status 1, operation 1, one file.
+inline Package MakePackage(const std::string& name, const std::string& version, int32_t type,
+                           std::vector<std::string> groups, int files = 1) {
+  Package package(name, version, type, false);
+  package.status = kStatusNotInstalled;
+  package.operation = kOperationNone;
+  package.translation = name + " " + version;
+  package.group_names = std::move(groups);
+  for (int i = 0; i < files; ++i) package.files.push_back(MakeFile(name + "/" + version + "/" + std::to_string(i) + ".bin"));
+  return package;
+}
+
+inline Group MakeGroup(const std::string& name, const std::string& parent = "") {
+  Group group(name);
+  group.parent_name = parent;
+  group.translation = name;
+  return group;
+}
+
+} // namespace updaterlib::testing
