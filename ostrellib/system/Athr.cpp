@@ -16,6 +16,11 @@ LMV_DEFINE_LOG_MODULE(g_logAthr, "Athr");
 using ostrellib::debug::kError;
 using ostrellib::debug::kWarning;
 
+namespace {
+// The library thread object whose thread function runs on this thread.
+thread_local const Athr* t_currentThread = nullptr;
+} // namespace
+
 Athr::Athr() {
   CreateEventLoop();
 }
@@ -24,6 +29,10 @@ Athr::~Athr() {
   if (abandoned_) {
     LMV_LOG_FN(g_logAthr, kError, "Athr::~Athr", "Thread #%u was abandoned and may still use this object",
                ThreadId());
+  }
+  if (thread_.Joinable() && IsCurrentThread()) {
+    thread_.Detach();  // a thread that deletes its own object at its end
+    t_currentThread = nullptr;
   }
   if (thread_.Joinable()) {
     if (!IsFinished()) {
@@ -58,6 +67,7 @@ bool Athr::CreateThread(uint32_t stackSize) {
   {
     std::lock_guard<std::mutex> guard(startLock_);
     startState_ = StartState::kPending;
+    creatorLeft_ = false;
   }
   finished_.store(false, std::memory_order_release);
   threadId_.store(platform::AllocateThreadId(), std::memory_order_release);
@@ -70,6 +80,12 @@ bool Athr::CreateThread(uint32_t stackSize) {
   std::unique_lock<std::mutex> guard(startLock_);
   const bool signalled = startSignal_.wait_for(guard, std::chrono::milliseconds(kStartTimeoutMs),
                                                [this] { return startState_ != StartState::kPending; });
+  if (!signalled || startState_ == StartState::kSucceeded) {
+    // This call touches the object no more: a thread that deletes its own
+    // object at its end may go ahead.
+    creatorLeft_ = true;
+    startSignal_.notify_all();
+  }
   if (!signalled) {
     return false;  // the thread may still run; the caller decides
   }
@@ -91,7 +107,12 @@ void Athr::SignalStarted(bool succeeded) {
   startSignal_.notify_all();
 }
 
+bool Athr::IsCurrentThread() const {
+  return t_currentThread == this;
+}
+
 void Athr::ThreadMain() {
+  t_currentThread = this;
   const bool initialised = InitInstance();
   SignalStarted(initialised);
   if (initialised) {
@@ -107,6 +128,13 @@ void Athr::ThreadMain() {
   eventLoop_->SetQueue(nullptr);
   queue_.reset();
   exitCode_.store(code, std::memory_order_release);
+  if (initialised) {
+    {
+      std::unique_lock<std::mutex> guard(startLock_);
+      startSignal_.wait(guard, [this] { return creatorLeft_; });
+    }
+    OnThreadEnd();
+  }
 }
 
 bool Athr::InitInstance() {
