@@ -1,3 +1,4 @@
+#include "platform/system/UnicodeText.h"
 #include "updaterlib/CollationLocale.h"
 
 #include <algorithm>
@@ -30,34 +31,6 @@ std::unique_ptr<std::locale> TryLocale(const std::string& name) {
     return std::make_unique<std::locale>(name.c_str());
   } catch (const std::runtime_error&) {
     return nullptr;
-  }
-}
-
-// Appends the UTF-8 form of a UTF-16 text; an unpaired surrogate becomes U+FFFD.
-void AppendUtf8(const char16_t* units, size_t count, std::string& out) {
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
   }
 }
 
@@ -102,8 +75,8 @@ int CompareUtf16Collated(const std::locale* locale, int length1, const void* tex
 
   std::string utf8a;
   std::string utf8b;
-  AppendUtf8(units1.data(), units1.size(), utf8a);
-  AppendUtf8(units2.data(), units2.size(), utf8b);
+  utf8a = platform::Utf16ToUtf8(std::u16string_view(units1.data(), units1.size()));
+  utf8b = platform::Utf16ToUtf8(std::u16string_view(units2.data(), units2.size()));
   const auto& collate = std::use_facet<std::collate<char>>(current);
   const int result = collate.compare(utf8a.data(), utf8a.data() + utf8a.size(), utf8b.data(),
                                      utf8b.data() + utf8b.size());

@@ -10,21 +10,14 @@
 
 #include <cstddef>
 
-namespace ostrellib::debug {
-class LogModule;
-}
-
 namespace ostrellib::core {
 
-// One place in the registration order: the module's configuration name and
-// the module, or null while its component is not part of the build yet.
-struct StartupLogModule {
-  const char* name;
-  debug::LogModule* module;
-};
-
-// The order of registration (the first entry ends up last in the registry).
-const StartupLogModule* StartupLogModules(size_t* count);
+// The order of registration by module name (the first entry ends up last in
+// the registry). The modules themselves live in their components, in every
+// layer of the program; each links itself in during static initialisation and
+// is found here by its name, so the library needs no reference to the layers
+// above it. A name whose component is not part of the program is skipped.
+const char* const* StartupLogModuleNames(size_t* count);
 
 void RegisterLibraryStatics();
 

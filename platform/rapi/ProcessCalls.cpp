@@ -80,7 +80,7 @@ RAPI_API RapiBool CeCreateProcess(const RapiChar* applicationName, const RapiCha
   }
   std::string arguments;
   if (commandLine != nullptr) {
-    const auto utf8 = Utf16ToUtf8(std::u16string_view(commandLine, Utf16Length(commandLine)));
+    const auto utf8 = rapi::Utf16ToUtf8(std::u16string_view(commandLine, Utf16Length(commandLine)));
     if (!utf8) {
       return Fail(kErrorInvalidParameter);
     }

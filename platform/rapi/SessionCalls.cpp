@@ -80,7 +80,7 @@ RAPI_API RapiBool CeSHCreateShortcut(RapiChar* shortcut, RapiChar* target) {
   if (!MapArgument(*device, shortcut, false, path)) {
     return 0;
   }
-  const auto targetText = Utf16ToUtf8(std::u16string_view(target, Utf16Length(target)));
+  const auto targetText = rapi::Utf16ToUtf8(std::u16string_view(target, Utf16Length(target)));
   if (!targetText) {
     return Fail(kErrorInvalidParameter);
   }

@@ -1,19 +1,19 @@
-// Conversion between the handheld's UTF-16 strings and the UTF-8 of host paths.
+// The emulated handheld's text conversions: the platform's UTF-8/UTF-16
+// ones, with a lone surrogate refused in names.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/system/UnicodeText.h"
+
 namespace platform::rapi {
 
 // UTF-16 to UTF-8; nothing for a lone surrogate.
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
+inline std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return platform::Utf16ToUtf8Checked(text); }
 
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-
-// The length of a zero-terminated UTF-16 string.
-size_t Utf16Length(const char16_t* text);
+using platform::Utf16Length;
+using platform::Utf8ToUtf16;
 
 } // namespace platform::rapi

@@ -5,7 +5,7 @@
 
 #include "platform/system/Folders.h"
 #include "platform/ui/DialogResults.h"
-#include "tools/lumavika_wizard/ui/DeviceLayerSeam.h"
+#include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 #include "tools/lumavika_wizard/ui/WizardTexts.h"
@@ -23,7 +23,7 @@ bool LmvWizardApp::InitInstance(const std::vector<std::u16string>& arguments) {
   // Linux needs no sockets start-up; the main dialog comes next.
   LmvWizardDlg dialog(arguments);
 
-  LoadRapiThroughDeviceLayer();
+  ConnectDeviceLayer();
   threadManager = std::make_unique<AthrMan>(0);
   localeManager = localesFolder_.empty() ? std::make_unique<LocaleManager>()
                                          : std::make_unique<LocaleManager>(localesFolder_);

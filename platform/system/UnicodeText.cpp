@@ -1,8 +1,8 @@
-#include "platform/wince/TextConversion.h"
+#include "platform/system/UnicodeText.h"
 
 #include <cstdint>
 
-namespace platform::wince {
+namespace platform {
 
 namespace {
 
@@ -109,4 +109,24 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-} // namespace platform::wince
+std::optional<std::string> Utf16ToUtf8Checked(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return Utf16ToUtf8(text);
+}
+
+size_t Utf16Length(const char16_t* text) {
+  size_t n = 0;
+  while (text[n] != 0) {
+    ++n;
+  }
+  return n;
+}
+
+} // namespace platform

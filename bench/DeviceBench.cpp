@@ -1,0 +1,101 @@
+// Copying a 256 MiB file onto the emulated handheld through CopyToDevice
+// (64 KiB blocks through librapi.so) against `cp` of the same file into the
+// same kind of folder. Goal: CopyToDevice reaches at least 60% of cp's
+// throughput. Run: build/bench/device_bench (folders below $TMPDIR or /tmp).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/lumavika_wizard/device/RapiBinding.h"
+#include "tools/lumavika_wizard/device/RapiConnector.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFileSize = size_t{256} << 20;
+
+struct BenchFolders {
+  BenchFolders() {
+    std::string pattern = (fs::temp_directory_path() / "lmv-device-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    source = root + "/source.bin";
+    device = root + "/device";
+    fs::create_directories(device);
+    std::vector<char> block(1 << 20);
+    uint32_t x = 88172645u;
+    std::ofstream out(source, std::ios::binary);
+    for (size_t written = 0; written < kFileSize; written += block.size()) {
+      for (char& c : block) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    out.close();
+    // The fresh file's write-back must not slow down whichever copy runs first.
+    if (std::system("sync") != 0) {
+      std::fprintf(stderr, "sync failed\n");
+    }
+  }
+  ~BenchFolders() {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(root, ec);
+  }
+  std::string root, source, device;
+};
+
+BenchFolders& Folders() {
+  static BenchFolders folders;
+  return folders;
+}
+
+void BM_CopyToDevice(benchmark::State& state) {
+  BenchFolders& folders = Folders();
+  ::setenv("LMV_DEVICE_ROOT", folders.device.c_str(), 1);
+  ::setenv("LMV_RAPI_LIBRARY", RAPI_LIBRARY_PATH, 0);
+  LoadRapi();
+  RapiConnector connector;
+  if (!connector.Connect()) {
+    state.SkipWithError("the emulated handheld does not connect");
+    return;
+  }
+  Astring source(folders.source.c_str());
+  const std::u16string sourcePath = source.WStr();
+  for (auto _ : state) {
+    if (connector.CopyToDevice(sourcePath, u"\\Lumavika\\maps\\big.bin", nullptr, nullptr) != kCopyToDeviceCopied) {
+      state.SkipWithError("copy failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+}
+BENCHMARK(BM_CopyToDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_Cp(benchmark::State& state) {
+  BenchFolders& folders = Folders();
+  fs::create_directories(folders.root + "/cp/Lumavika/maps");
+  const std::string command = "cp -f '" + folders.source + "' '" + folders.root + "/cp/Lumavika/maps/big.bin'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("cp failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+}
+BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
