@@ -16,6 +16,11 @@ LMV_DEFINE_LOG_MODULE(g_logAthr, "Athr");
 using ostrellib::debug::kError;
 using ostrellib::debug::kWarning;
 
+namespace {
+// The library thread object whose thread function runs on this thread.
+thread_local const Athr* t_currentThread = nullptr;
+} // namespace
+
 Athr::Athr() {
   CreateEventLoop();
 }
@@ -24,6 +29,10 @@ Athr::~Athr() {
   if (abandoned_) {
     LMV_LOG_FN(g_logAthr, kError, "Athr::~Athr", "Thread #%u was abandoned and may still use this object",
                ThreadId());
+  }
+  if (thread_.Joinable() && IsCurrentThread()) {
+    thread_.Detach();  // a thread that deletes its own object at its end
+    t_currentThread = nullptr;
   }
   if (thread_.Joinable()) {
     if (!IsFinished()) {
@@ -91,7 +100,12 @@ void Athr::SignalStarted(bool succeeded) {
   startSignal_.notify_all();
 }
 
+bool Athr::IsCurrentThread() const {
+  return t_currentThread == this;
+}
+
 void Athr::ThreadMain() {
+  t_currentThread = this;
   const bool initialised = InitInstance();
   SignalStarted(initialised);
   if (initialised) {
@@ -107,6 +121,7 @@ void Athr::ThreadMain() {
   eventLoop_->SetQueue(nullptr);
   queue_.reset();
   exitCode_.store(code, std::memory_order_release);
+  OnThreadEnd();
 }
 
 bool Athr::InitInstance() {

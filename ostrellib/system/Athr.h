@@ -44,6 +44,10 @@ public:
   virtual void Run();
   // Sets the finished flag; the thread's exit code.
   virtual int ExitInstance();
+  // The very last call on the thread, after its queue is closed. A thread
+  // object that owns itself may delete itself here: its destructor, run on
+  // its own thread, lets the thread end by itself instead of waiting for it.
+  virtual void OnThreadEnd() {}
 
   // Starts the thread and waits (up to 60 s) until it has initialised. True
   // only when its initialisation succeeded; true at once when started already.
@@ -56,6 +60,9 @@ public:
   bool PostAsyncCall(std::function<void()> callback);
   // Waits for a thread that has finished to end; true when it ended.
   bool WaitForEnd();
+
+  // Whether the caller runs on this object's thread.
+  bool IsCurrentThread() const;
 
   uint32_t ThreadId() const { return threadId_.load(std::memory_order_acquire); }
   bool IsFinished() const { return finished_.load(std::memory_order_acquire); }

@@ -1,0 +1,69 @@
+// One HTTP transfer: a URL with its query parameters, fetched into a target
+// file. Made by the download manager's factory, filled in by the requester,
+// run by a transport. A started request reports its end exactly once
+// (NotifyFinished) and then deletes itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ostrellib::network::http {
+
+class HttpDownloadManager;
+
+class HttpRequest {
+public:
+  using Parameter = std::pair<std::string, std::string>;
+  using Parameters = std::vector<Parameter>;
+
+  explicit HttpRequest(uint64_t taskId);
+  virtual ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  // Replaces the URL; null leaves none. Always true.
+  virtual bool SetUrl(const char* url);
+  // The URL, or null.
+  virtual const char* GetUrl() const;
+  // Replaces the target file's path; null leaves none.
+  virtual void SetTargetFile(const char* path);
+  virtual const char* GetTargetFile() const;
+  // Appends a query parameter (duplicates allowed, order kept). A null or
+  // empty name is refused and logged; a null value becomes empty.
+  virtual void AddParameter(const char* name, const char* value);
+  virtual const Parameters& GetParameters() const;
+
+  // Begins the transfer; it runs and ends on its own.
+  virtual bool Start() = 0;
+  // Asks a started transfer to stop (it then ends with status 450). True
+  // when the transfer had already ended, so the request changes nothing.
+  virtual bool Cancel() = 0;
+  // Deletes the request.
+  virtual void Release();
+
+  // Reports from the transport's thread. Both reach the manager only while
+  // it still exists. NotifyFinished then deletes the request: nothing may
+  // touch it afterwards.
+  void NotifyProgress(uint32_t bytesReceived);
+  void NotifyFinished(int32_t status);
+
+  uint64_t TaskId() const { return taskId_; }
+  // A value of the requester's own; the library never reads it.
+  int32_t RequesterValue() const { return requesterValue_; }
+  void SetRequesterValue(int32_t value) { requesterValue_ = value; }
+  void SetManager(std::weak_ptr<HttpDownloadManager> manager) { manager_ = std::move(manager); }
+
+private:
+  const uint64_t taskId_;
+  int32_t requesterValue_ = 0;
+  std::optional<std::string> url_;
+  std::optional<std::string> targetFile_;
+  Parameters parameters_;
+  std::weak_ptr<HttpDownloadManager> manager_;
+};
+
+} // namespace ostrellib::network::http

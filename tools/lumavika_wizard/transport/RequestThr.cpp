@@ -1,0 +1,227 @@
+#include "tools/lumavika_wizard/transport/RequestThr.h"
+
+#include <curl/curl.h>
+
+#include <string_view>
+
+#include "ostrellib/debug/Log.h"
+#include "ostrellib/network/http/HttpStatus.h"
+#include "platform/system/Tick.h"
+
+LMV_DEFINE_LOG_MODULE(g_logHttpRequestWizard, "HttpRequestWizard");
+
+using ostrellib::debug::kError;
+using ostrellib::network::http::kHttpStatusCancelled;
+using ostrellib::network::http::kHttpStatusFailed;
+using ostrellib::network::http::kHttpStatusNotFound;
+
+namespace {
+
+// A first block that starts like markup and says this is a "not found"
+// page, although the server answered it with another status.
+constexpr std::string_view kNotFoundText = "404 Not Found";
+constexpr std::size_t kSniffMinimum = 13;
+
+} // namespace
+
+void HttpRequestWizard::RequestThr::FileCloser::operator()(std::FILE* file) const {
+  std::fclose(file);
+}
+
+void HttpRequestWizard::RequestThr::CurlCleanup::operator()(void* handle) const {
+  curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+HttpRequestWizard::RequestThr::RequestThr(HttpRequestWizard* owner,
+                                          const lumavika::transport::HttpTransportSettings& settings)
+    : owner_(owner), settings_(settings) {}
+
+HttpRequestWizard::RequestThr::~RequestThr() = default;
+
+bool HttpRequestWizard::RequestThr::RequestCancel() {
+  std::lock_guard<std::mutex> guard(endLock_);
+  if (!ended_) {
+    cancel_.store(true, std::memory_order_release);
+  }
+  return ended_;
+}
+
+std::string HttpRequestWizard::RequestThr::BuildUrl(void* curl) const {
+  const char* base = owner_->GetUrl();
+  std::string url = base ? base : "";
+  const ostrellib::network::http::HttpRequest::Parameters& parameters = owner_->GetParameters();
+  if (parameters.empty()) {
+    return url;
+  }
+  // Every name and value is escaped, so that '&', '=', '#' or a space in a
+  // setting cannot change the query.
+  auto escaped = [curl](const std::string& text) {
+    std::string result;
+    if (char* out = curl_easy_escape(static_cast<CURL*>(curl), text.c_str(), static_cast<int>(text.size()))) {
+      result = out;
+      curl_free(out);
+    }
+    return result;
+  };
+  // A base URL that has a query of its own is continued, not given a second '?'.
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  bool first = true;
+  for (const auto& [name, value] : parameters) {
+    if (!first) {
+      url += '&';
+    }
+    first = false;
+    url += escaped(name);
+    url += '=';
+    url += escaped(value);
+  }
+  return url;
+}
+
+void HttpRequestWizard::RequestThr::Run() {
+  ran_ = true;
+  status_ = kHttpStatusFailed;
+  const char* target = owner_->GetTargetFile();
+  if (!target || !*target) {
+    LMV_LOG(g_logHttpRequestWizard, kError, "Task %i has no target file.", owner_->TaskId());
+    return;
+  }
+  output_.reset(std::fopen(target, "wb"));
+  if (!output_) {
+    LMV_LOG(g_logHttpRequestWizard, kError, "Failed to open %s for writing.", target);
+    return;
+  }
+  bytesWritten_ = 0;
+  curl_.reset(curl_easy_init());
+  if (!curl_) {
+    LMV_LOG(g_logHttpRequestWizard, kError, "Failed to set up a transfer for task %i.", owner_->TaskId());
+    output_.reset();
+    DeleteTarget();
+    return;
+  }
+  CURL* curl = static_cast<CURL*>(curl_.get());
+  const std::string url = BuildUrl(curl);
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // Only web addresses, also after a redirection: an address taken from a
+  // downloaded description must never reach local files or other services.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &RequestThr::WriteCallback);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+  // The cancel flag is also seen while no data arrives.
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &RequestThr::TransferInfoCallback);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  // A server that does not answer or stalls ends the transfer instead of
+  // blocking this request and every one queued behind it.
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings_.lowSpeedLimit));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.lowSpeedTimeS));
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+
+  const CURLcode result = curl_easy_perform(curl);
+
+  long responseCode = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode) != CURLE_OK) {
+    responseCode = 0;
+  }
+  curl_.reset();
+
+  const bool closed = CloseOutput();
+  if (notFound_) {
+    status_ = kHttpStatusNotFound;
+  } else if (fileFailed_ || !closed) {
+    status_ = kHttpStatusFailed;
+  } else if (result != CURLE_OK) {
+    // A transfer that broke off, also after the answer began: the file is
+    // incomplete, whatever the server's status said.
+    status_ = kHttpStatusFailed + static_cast<int32_t>(result);
+  } else if (responseCode == 0) {
+    status_ = kHttpStatusFailed;
+  } else {
+    status_ = static_cast<int32_t>(responseCode);
+  }
+  const bool failed = !notFound_ && (fileFailed_ || !closed || result != CURLE_OK) && !IsCancelRequested();
+  if (bytesWritten_ == 0 || failed) {
+    // Nothing usable arrived: no file is left that could pass for the download.
+    DeleteTarget();
+  }
+  if (failed) {
+    LMV_LOG(g_logHttpRequestWizard, kError, "Task %i failed: %s (status %d).", owner_->TaskId(),
+            curl_easy_strerror(result), status_);
+  }
+}
+
+int HttpRequestWizard::RequestThr::ExitInstance() {
+  std::lock_guard<std::mutex> guard(endLock_);
+  ended_ = true;
+  if (IsCancelRequested()) {
+    status_ = kHttpStatusCancelled;
+  }
+  return 0;
+}
+
+void HttpRequestWizard::RequestThr::OnThreadEnd() {
+  if (ran_) {
+    // Deletes the request and, with it, this object.
+    owner_->NotifyFinished(status_);
+  }
+}
+
+bool HttpRequestWizard::RequestThr::CloseOutput() {
+  if (!output_) {
+    return true;
+  }
+  return std::fclose(output_.release()) == 0;
+}
+
+void HttpRequestWizard::RequestThr::DeleteTarget() {
+  if (const char* target = owner_->GetTargetFile()) {
+    std::remove(target);
+  }
+}
+
+std::size_t HttpRequestWizard::RequestThr::WriteCallback(char* data, std::size_t size, std::size_t count,
+                                                         void* thread) {
+  if (!thread) {
+    return 0;
+  }
+  return static_cast<RequestThr*>(thread)->Write(data, size * count);
+}
+
+int HttpRequestWizard::RequestThr::TransferInfoCallback(void* thread, int64_t, int64_t, int64_t, int64_t) {
+  return thread && static_cast<RequestThr*>(thread)->IsCancelRequested() ? 1 : 0;
+}
+
+std::size_t HttpRequestWizard::RequestThr::Write(const char* data, std::size_t bytes) {
+  if (IsCancelRequested()) {
+    return 0;
+  }
+  if (!output_) {
+    fileFailed_ = true;
+    return 0;
+  }
+  if (bytesWritten_ == 0 && bytes > kSniffMinimum && data[0] == '<' &&
+      std::string_view(data, bytes).find(kNotFoundText) != std::string_view::npos) {
+    output_.reset();
+    DeleteTarget();
+    notFound_ = true;
+    return 0;
+  }
+  const std::size_t written = std::fwrite(data, 1, bytes, output_.get());
+  bytesWritten_ += written;
+  if (written < bytes) {
+    fileFailed_ = true;
+  }
+  const uint32_t now = platform::GetTickCount();
+  if (!progressReported_ || now - lastProgressTick_ >= kProgressIntervalMs) {
+    progressReported_ = true;
+    lastProgressTick_ = now;
+    owner_->NotifyProgress(static_cast<uint32_t>(bytesWritten_));
+  }
+  return written;
+}

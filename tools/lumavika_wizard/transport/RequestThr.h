@@ -1,0 +1,65 @@
+// The thread of one libcurl request: Run performs the transfer in place of
+// an event loop; ExitInstance settles the end status; the end is reported
+// as the thread's very last act, which deletes the request and this object.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ostrellib/system/Athr.h"
+#include "tools/lumavika_wizard/transport/HttpRequestWizard.h"
+#include "tools/lumavika_wizard/transport/HttpTransportSettings.h"
+
+class HttpRequestWizard::RequestThr : public Athr {
+public:
+  // The body goes to libcurl in blocks of this size.
+  static constexpr long kReceiveBufferSize = 512 * 1024;
+  static constexpr uint32_t kProgressIntervalMs = 250;
+
+  RequestThr(HttpRequestWizard* owner, const lumavika::transport::HttpTransportSettings& settings);
+  ~RequestThr() override;
+
+  void Run() override;
+  int ExitInstance() override;
+  void OnThreadEnd() override;
+
+  // From any thread. True when the end status had already been settled.
+  bool RequestCancel();
+  bool IsCancelRequested() const { return cancel_.load(std::memory_order_acquire); }
+
+private:
+  struct FileCloser {
+    void operator()(std::FILE* file) const;
+  };
+  struct CurlCleanup {
+    void operator()(void* handle) const;
+  };
+
+  static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* thread);
+  static int TransferInfoCallback(void* thread, int64_t, int64_t, int64_t, int64_t);
+  std::size_t Write(const char* data, std::size_t bytes);
+  // Closes the target file; false when its last data could not be written.
+  bool CloseOutput();
+  void DeleteTarget();
+  std::string BuildUrl(void* curl) const;
+
+  std::atomic<bool> cancel_{false};
+  std::unique_ptr<std::FILE, FileCloser> output_;
+  std::unique_ptr<void, CurlCleanup> curl_;
+  uint64_t bytesWritten_ = 0;
+  HttpRequestWizard* const owner_;
+  int32_t status_ = 0;
+  uint32_t lastProgressTick_ = 0;
+  bool progressReported_ = false;
+  bool notFound_ = false;
+  bool fileFailed_ = false;
+  bool ran_ = false;
+  const lumavika::transport::HttpTransportSettings settings_;
+  std::mutex endLock_;
+  bool ended_ = false;
+};
