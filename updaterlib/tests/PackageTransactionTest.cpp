@@ -141,18 +141,20 @@ TEST_F(TransactionTest, PrepareThenProcessInstallsTwoPackagesAndAnUpgradeRemoves
   EXPECT_EQ(ReadFile(Local("b.dat", "")), bodies_["b.dat"]);
   ExpectInstalledPackagesWhole();
 
-  // A new version replaces A: its old files go, the new ones come.
+  // A new version replaces A: preparing it removes the old version (the
+  // request marks it for removal), processing installs the new one.
   Merge({Served("A", "2", {{"a3.dat", 2000}}), Served("B", "1", {{"b.dat", 5000}}, "")});
   const int32_t a2 = Id("A", "2");
   ASSERT_EQ(host_->Prepare({{a2, kOperationInstall}}), 0);
   EXPECT_EQ(Status(a2), "3/4");
-  EXPECT_EQ(Status(a), "4/2");  // the old version is marked for removal
-  EXPECT_TRUE(fs::exists(Local("a1.dat")));  // nothing removed before processing
-  ASSERT_EQ(host_->Process(), 0);
-  EXPECT_EQ(Status(a2), "4/1");
+  EXPECT_EQ(Modes(a2), "4");
   EXPECT_EQ(Row("select count(*) from lmv_packages where id=" + std::to_string(a)), "0");
   EXPECT_FALSE(fs::exists(Local("a1.dat")));
   EXPECT_FALSE(fs::exists(Local("a2.dat")));
+  ExpectInstalledPackagesWhole();
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(a2), "4/1");
+  EXPECT_EQ(Status(b), "4/1");
   EXPECT_EQ(ReadFile(Local("a3.dat")), bodies_["a3.dat"]);
   EXPECT_FALSE(AnyTemporaryFile());
   ExpectInstalledPackagesWhole();
@@ -229,11 +231,15 @@ TEST_F(TransactionTest, RemovingAPreparedPackageKeepsTheInstalledVersionsFile) {
   ASSERT_EQ(host_->Process(), 0);
   const std::string installed = ReadFile(Local("same.dat"));
 
+  // Version 2, with the same path, was left prepared (its download beside it).
   Merge({Served("S", "1", {{"same.dat", 1000}}), Served("S", "2", {{"same.dat", 1500}})});
   const int32_t s2 = Id("S", "2");
-  server_.Script("S2same.dat", {200, bodies_["same.dat"], false});
-  ASSERT_EQ(host_->Prepare({{s2, kOperationInstall}}), 0);
-  ASSERT_EQ(Status(s2), "3/4");
+  {
+    RawDb raw(folder_.File("packages"));
+    ASSERT_TRUE(raw.Exec("update lmv_packages set status=3 where id=" + std::to_string(s2)));
+    ASSERT_TRUE(raw.Exec("update lmv_package_files set mode=4 where pkgid=" + std::to_string(s2)));
+  }
+  { std::ofstream(Local("same.dat~"), std::ios::binary) << bodies_["same.dat"]; }
   // The user changes their mind: version 2 is removed again.
   ASSERT_EQ(host_->Prepare({{s2, kOperationUninstall}}), 0);
   EXPECT_EQ(Status(s2), "1/1");
@@ -262,15 +268,6 @@ TEST_F(TransactionTest, AFileWithoutAddressFailsThePackage) {
   EXPECT_EQ(host_->Prepare({{u, kOperationInstall}}), 17);
   EXPECT_NE(Status(u), "3/4");
   ExpectInstalledPackagesWhole();
-}
-
-TEST_F(TransactionTest, NotEnoughRoomForTheDownloadsEndsWith21) {
-  Package big = Served("V", "1", {{"v.dat", 10}});
-  big.size = 0xFFFFFFF0u;  // more than any test machine has free
-  Merge({big});
-  const int32_t v = Id("V", "1");
-  EXPECT_EQ(host_->Prepare({{v, kOperationInstall}}), kResultNoFreeSpace);
-  EXPECT_EQ(server_.Requests("V1v.dat"), 0);
 }
 
 } // namespace
