@@ -1,3 +1,5 @@
+option(LMV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
 # Shared build settings and helpers of the project.
 
 # Warnings and sanitizers for every target of ours.
@@ -6,6 +8,11 @@ function(lmv_target_defaults target)
   if(LMV_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE})
+  endif()
+  # In the fuzzing build every library is instrumented, so that the fuzzers
+  # are guided by coverage inside the code they drive.
+  if(LMV_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
@@ -64,7 +71,6 @@ endmacro()
 # A libFuzzer target, built only in the fuzzing build (clang, -DLMV_FUZZ=ON):
 #   lmv_add_fuzzer(name SOURCES ... [LIBS ...] [CORPUS dir])
 # scripts/fuzz.sh runs every such target for a bounded time.
-option(LMV_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 function(lmv_add_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT LMV_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -86,6 +86,10 @@ public:
   bool IsEndOfFile() const { return endOfFile_; }
   int LastError() const { return lastError_; }
   void ClearLastError() { lastError_ = kErrorNone; }
+  // For the file classes built on Afile that have error codes of their own.
+  void SetLastError(int code) { lastError_ = code; }
+  // The open handle (for mapping the file); kInvalidFileHandle when closed.
+  platform::FileHandle Handle() const { return handle_; }
   int OpenModeOfLastAttempt() const { return openMode_; }
   const Astring& Name() const { return name_; }
   void SetName(const char* path) { name_ = path ? path : ""; }

@@ -67,6 +67,7 @@ bool Athr::CreateThread(uint32_t stackSize) {
   {
     std::lock_guard<std::mutex> guard(startLock_);
     startState_ = StartState::kPending;
+    creatorLeft_ = false;
   }
   finished_.store(false, std::memory_order_release);
   threadId_.store(platform::AllocateThreadId(), std::memory_order_release);
@@ -79,6 +80,12 @@ bool Athr::CreateThread(uint32_t stackSize) {
   std::unique_lock<std::mutex> guard(startLock_);
   const bool signalled = startSignal_.wait_for(guard, std::chrono::milliseconds(kStartTimeoutMs),
                                                [this] { return startState_ != StartState::kPending; });
+  if (!signalled || startState_ == StartState::kSucceeded) {
+    // This call touches the object no more: a thread that deletes its own
+    // object at its end may go ahead.
+    creatorLeft_ = true;
+    startSignal_.notify_all();
+  }
   if (!signalled) {
     return false;  // the thread may still run; the caller decides
   }
@@ -121,7 +128,13 @@ void Athr::ThreadMain() {
   eventLoop_->SetQueue(nullptr);
   queue_.reset();
   exitCode_.store(code, std::memory_order_release);
-  OnThreadEnd();
+  if (initialised) {
+    {
+      std::unique_lock<std::mutex> guard(startLock_);
+      startSignal_.wait(guard, [this] { return creatorLeft_; });
+    }
+    OnThreadEnd();
+  }
 }
 
 bool Athr::InitInstance() {

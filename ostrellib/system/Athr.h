@@ -44,9 +44,10 @@ public:
   virtual void Run();
   // Sets the finished flag; the thread's exit code.
   virtual int ExitInstance();
-  // The very last call on the thread, after its queue is closed. A thread
-  // object that owns itself may delete itself here: its destructor, run on
-  // its own thread, lets the thread end by itself instead of waiting for it.
+  // The very last call on a thread that initialised, after its queue is
+  // closed and once CreateThread has returned. A thread object that owns
+  // itself may delete itself here: its destructor, run on its own thread,
+  // lets the thread end by itself instead of waiting for it.
   virtual void OnThreadEnd() {}
 
   // Starts the thread and waits (up to 60 s) until it has initialised. True
@@ -91,6 +92,8 @@ private:
   std::mutex startLock_;
   std::condition_variable startSignal_;
   StartState startState_ = StartState::kNone;
+  // Set when CreateThread no longer touches the object.
+  bool creatorLeft_ = false;
   std::atomic<uint32_t> threadId_{0};
   std::atomic<bool> finished_{false};
   std::atomic<int> exitCode_{0};

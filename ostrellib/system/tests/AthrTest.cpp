@@ -100,4 +100,28 @@ TEST(Athr, MessagesLeftInTheQueueAreFreedWhenTheThreadEnds) {
   EXPECT_FALSE(thread.PostMsg(0x403, 0, 0));  // no queue any more
 }
 
+// A thread that runs one piece of work instead of a loop and deletes its
+// own object as its last act.
+class SelfDeletingThread : public Athr {
+public:
+  explicit SelfDeletingThread(std::atomic<int>* state) : state_(state) {}
+  ~SelfDeletingThread() override { *state_ = 2; }
+  void Run() override { *state_ = 1; }
+  void OnThreadEnd() override {
+    EXPECT_TRUE(IsCurrentThread());
+    delete this;
+  }
+
+private:
+  std::atomic<int>* state_;
+};
+
+TEST(Athr, ThreadMayDeleteItsOwnObjectAtItsEnd) {
+  std::atomic<int> state{0};
+  auto* thread = new SelfDeletingThread(&state);
+  EXPECT_FALSE(thread->IsCurrentThread());
+  ASSERT_TRUE(thread->CreateThread());
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return state.load() == 2; }));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The download manager with the libcurl transport: queue order, removal of
 // queued and running requests, and a manager destroyed with work queued.
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <string>
 
@@ -61,7 +63,7 @@ TEST_F(HttpQueueTest, DestroyedManagerCancelsEverything) {
 }
 
 TEST_F(HttpQueueTest, ListenerMayAddTheNextRequestFromTheTransferThread) {
-  uint64_t follow = 0;
+  std::atomic<uint64_t> follow{0};
   record->onEnd = [&](const HttpEvent& event) {
     if (follow == 0) {
       follow = Add(server.Url("/body"), Target("next"));  // runs on the finishing request's thread
@@ -72,8 +74,8 @@ TEST_F(HttpQueueTest, ListenerMayAddTheNextRequestFromTheTransferThread) {
   for (int i = 0; i < 500 && follow == 0; ++i) {
     std::this_thread::sleep_for(2ms);
   }
-  ASSERT_NE(follow, 0u);
-  EXPECT_EQ(record->WaitForEnd(follow), 200);
+  ASSERT_NE(follow.load(), 0u);
+  EXPECT_EQ(record->WaitForEnd(follow.load()), 200);
   record->onEnd = nullptr;
 }
 

@@ -1,0 +1,111 @@
+// Downloads from the loopback server (the body is made on the fly): through
+// the download manager with the libcurl transport, and with the curl
+// command-line program, in the same run. Reports throughput, and the
+// process's peak resident memory after each download, which must not grow
+// with the size of the file.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ostrellib/core/Notifier.h"
+#include "ostrellib/network/http/HttpDownloadManager.h"
+#include "ostrellib/network/http/HttpEvents.h"
+#include "tools/lumavika_wizard/transport/HttpFactoryWizard.h"
+#include "tools/lumavika_wizard/transport/tests/LoopbackServer.h"
+
+namespace {
+
+using ostrellib::network::http::HttpDownloadManager;
+using ostrellib::network::http::HttpEvent;
+namespace fs = std::filesystem;
+
+LoopbackServer& Server() {
+  static LoopbackServer server;
+  return server;
+}
+
+fs::path TargetPath() {
+  return fs::temp_directory_path() / "lmv_http_bench.bin";
+}
+
+// The peak resident set of this process, in MiB.
+double PeakResidentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stod(line.substr(6)) / 1024.0;
+    }
+  }
+  return 0;
+}
+
+struct EndWaiter : ostrellib::core::ListenerBase {
+  void OnEnd(HttpEvent* event) {
+    std::lock_guard<std::mutex> guard(lock);
+    status = event->status;
+    ended = true;
+    done.notify_all();
+  }
+  std::mutex lock;
+  std::condition_variable done;
+  bool ended = false;
+  int32_t status = 0;
+};
+
+void BM_DownloadManager(benchmark::State& state) {
+  const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
+  const std::string url = Server().Url("/generated/" + std::to_string(size));
+  const std::string target = TargetPath().string();
+  std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
+  manager->SetFactory(std::make_unique<HttpFactoryWizard>());
+  EndWaiter waiter;
+  manager->finishedNotifier.AddListener(&waiter, &EndWaiter::OnEnd);
+  for (auto _ : state) {
+    {
+      std::lock_guard<std::mutex> guard(waiter.lock);
+      waiter.ended = false;
+    }
+    auto request = manager->CreateRequest();
+    request->SetUrl(url.c_str());
+    request->SetTargetFile(target.c_str());
+    manager->AddTask(std::move(request));
+    std::unique_lock<std::mutex> guard(waiter.lock);
+    waiter.done.wait(guard, [&] { return waiter.ended; });
+    if (waiter.status != 200 || fs::file_size(target) != size) {
+      state.SkipWithError("download failed");
+    }
+  }
+  fs::remove(target);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.counters["peak_rss_MiB"] = PeakResidentMiB();
+}
+
+void BM_CurlCommandLine(benchmark::State& state) {
+  const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
+  const std::string url = Server().Url("/generated/" + std::to_string(size));
+  const std::string target = TargetPath().string();
+  const std::string command = "curl -s -f -o '" + target + "' '" + url + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0 || fs::file_size(target) != size) {
+      state.SkipWithError("curl failed");
+    }
+  }
+  fs::remove(target);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// 64 MiB first, then 1 GiB: the peak memory after both must be the same.
+BENCHMARK(BM_DownloadManager)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommandLine)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "ostrellib/core/FavoritesLayerSettings.h"
+#include "ostrellib/graphic/Asound.h"
+#include "ostrellib/graphic/Crc32OfString.h"
+#include "ostrellib/graphic/MapArchive.h"
+
+namespace {
+
+TEST(Crc32OfString, IsTheStandardCrcAndZeroForNothing) {
+  EXPECT_EQ(Crc32OfString("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32OfString(""), 0u);
+  EXPECT_EQ(Crc32OfString(nullptr), 0u);
+}
+
+TEST(Asound, LoadsFromMemoryWithItsHeaderWord) {
+  Asound clip;
+  const uint8_t data[] = {1, 0, 0, 0, 'a', 'b'};
+  EXPECT_FALSE(clip.LoadFromMemory(data, 4, "x.wav"));
+  ASSERT_TRUE(clip.LoadFromMemory(data, 6, "Beep.WAV"));
+  EXPECT_EQ(clip.HeaderWord(), 1u);
+  EXPECT_EQ(clip.Held(), 2u);
+  EXPECT_TRUE(clip.IsWav());
+  EXPECT_EQ(clip.Name(), "Beep.WAV");
+  EXPECT_FALSE(Asound::IsWavName(".wav"));  // only after the first character
+  EXPECT_FALSE(Asound::IsWavName("beep.raw"));
+}
+
+struct Entries {
+  MapPropertyEntry code;
+  MapPropertyEntry side;
+};
+
+TEST(MapProperties, CodeNeedsFourBytesAndTheSideFlagIsByteOne) {
+  const struct {
+    std::string value;
+    std::array<char, 4> code;
+  } codes[] = {
+      {"CZE", {0, 0, 0, 0}},
+      {std::string("CZE\x07", 4), {'C', 'Z', 'E', 0}},
+      {"SVK_and_a_long_value", {'S', 'V', 'K', 0}},
+      {std::string("\0\0\0X", 4), {0, 0, 0, 0}},
+  };
+  for (const auto& c : codes) {
+    MapArchive map;
+    Entries entries{{0, c.value}, {0, ""}};
+    map.Properties().code = &entries.code;
+    map.Properties().sideFlag = &entries.side;
+    EXPECT_EQ(map.GetCode(), c.code) << c.value;
+  }
+  const struct {
+    std::string value;
+    bool set;
+  } flags[] = {{"\x01", true}, {"\x01\x00\x05", true}, {std::string("\0", 1), false}, {"\x02", false},
+               {"1", false}, {"", false}};
+  for (const auto& f : flags) {
+    MapPropertyEntry entry{0, f.value};
+    MapProperties properties;
+    properties.sideFlag = &entry;
+    EXPECT_EQ(properties.IsSideFlagSet(), f.set);
+  }
+}
+
+TEST(FavoritesLayerSettings, StartsWithItsDefaults) {
+  FavoritesLayerSettings settings;
+  EXPECT_EQ(settings.limit, 200);
+  EXPECT_STREQ(settings.name.c_str(), "favorites");
+  EXPECT_STREQ(settings.title.c_str(), "favorites");
+  EXPECT_TRUE(settings.source.IsEmpty());
+  EXPECT_FALSE(settings.flag || settings.enabled || settings.finalFlag);
+  EXPECT_EQ(settings.count + settings.firstValue + settings.secondValue, 0u);
+  EXPECT_TRUE(settings.items.empty());
+}
+
+} // namespace

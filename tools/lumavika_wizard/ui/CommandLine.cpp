@@ -1,0 +1,43 @@
+#include "tools/lumavika_wizard/ui/CommandLine.h"
+
+#include "ostrellib/core/Astring.h"
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine) {
+  std::vector<std::u16string> items;
+  std::u16string item;
+  bool quoted = false;
+  for (char16_t c : commandLine) {
+    if (quoted) {
+      if (c == u'"') {
+        quoted = false;
+        if (!item.empty()) {
+          items.push_back(item);
+          item.clear();
+        }
+      } else {
+        item.push_back(c);
+      }
+    } else if (c == u' ') {
+      if (!item.empty()) {
+        items.push_back(item);
+        item.clear();
+      }
+    } else if (c == u'"') {
+      quoted = true;
+    } else {
+      item.push_back(c);
+    }
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+std::vector<std::u16string> ArgumentsFromArgv(int argc, const char* const* argv) {
+  std::vector<std::u16string> items;
+  for (int i = 0; i < argc && argv[i] != nullptr; ++i) {
+    Astring text(argv[i]);
+    const char16_t* wide = text.WStr();
+    if (wide != nullptr && wide[0] != u'\0') items.emplace_back(wide);
+  }
+  return items;
+}
