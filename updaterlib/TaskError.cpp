@@ -1,5 +1,7 @@
 #include "updaterlib/TaskError.h"
 
+#include "ostrellib/core/Translator.h"
+
 namespace updaterlib {
 
 const char* ResultCodeText(int32_t code) {
@@ -40,7 +42,9 @@ const char* ResultCodeText(int32_t code) {
 }
 
 const char* TranslatedResultCodeText(int32_t code) {
-  return ResultCodeText(code);
+  const char* text = ResultCodeText(code);
+  // An empty text has no translation (a catalogue keeps its header there).
+  return *text == '\0' ? text : TranslateText(GetTranslator(), text);
 }
 
 int32_t ResultCodeOfTransaction(int32_t status, const TaskError& error) {

@@ -62,8 +62,7 @@ enum ResultCode : int32_t {
 
 // The English text a preparation reports for the code; "" for a code without one.
 const char* ResultCodeText(int32_t code);
-// The code's text as the user sees it (no translation catalogue exists in
-// this system, so the English text).
+// The code's text through the installed translator (the English text without one).
 const char* TranslatedResultCodeText(int32_t code);
 // The result code of a transaction that ended with the status (0 success)
 // and the error that ended it.

@@ -1,0 +1,359 @@
+#include "updaterlib/UpdaterService.h"
+
+#include "ostrellib/core/Translator.h"
+#include "ostrellib/debug/Log.h"
+#include "ostrellib/files/Afile.h"
+#include "ostrellib/files/FileSystem.h"
+#include "ostrellib/network/http/HttpDownloadManager.h"
+#include "updaterlib/GroupModel.h"
+#include "updaterlib/PackageDatabase.h"
+#include "updaterlib/PackageModel.h"
+#include "updaterlib/SynchronizationService.h"
+#include "updaterlib/TaskError.h"
+
+LMV_DEFINE_LOG_MODULE(g_logUpdaterService, "UpdaterService");
+
+namespace updaterlib {
+namespace {
+
+using ostrellib::debug::kDebug;
+using ostrellib::debug::kError;
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+Astring JoinPath(const Astring& folder, const char* name) {
+  Astring path = folder;
+  path.AppendPath(name);
+  return path;
+}
+
+} // namespace
+
+UpdaterService::UpdaterService(const Astring& dataFolder, const Astring& platform, const Astring& brand,
+                               std::shared_ptr<ostrellib::network::http::HttpDownloadManager> downloadManager,
+                               const ostrellib::localization::LocalizationConfig* localizationConfig)
+    : cancelCommand(this),
+      downloadManager_(std::move(downloadManager)),
+      dataFolder_(dataFolder),
+      brand_(brand.c_str()),
+      platform_(platform.c_str()),
+      cacheFolder_(dataFolder + "/updates"),
+      descriptionFile_(dataFolder + "/updates" + "/updates.xml"),
+      synchroniseCommand_(this),
+      prepareCommand_(this),
+      processCommand_(this),
+      localizationConfig_(localizationConfig) {
+  // The transaction runs make the default factory of local tasks until
+  // SetTransactionFactory gives the target's.
+  synchroniseCommand_.AddListener(this, &UpdaterService::OnSynchronize);
+  prepareCommand_.AddListener(this, &UpdaterService::OnPreparePackages);
+  processCommand_.AddListener(this, &UpdaterService::OnStartProcessPackages);
+}
+
+UpdaterService::~UpdaterService() {
+  // The thread's handlers use the parts below: it must end before they go.
+  if (ThreadId() != 0 && !IsFinished() && !IsAbandoned()) {
+    HardStop();
+  }
+  syncService_.reset();
+}
+
+bool UpdaterService::InitInstance() {
+  if (!Athr::InitInstance()) {
+    return false;
+  }
+  return PostAsyncCall([this] { _Initialize(); });
+}
+
+void UpdaterService::SetTransactionFactory(std::shared_ptr<PackageTransactionFactory> factory) {
+  Guard hold(lock_);
+  transactionFactory_ = std::move(factory);
+}
+
+std::shared_ptr<PackageTransactionFactory> UpdaterService::TransactionFactory() const {
+  Guard hold(lock_);
+  return transactionFactory_;
+}
+
+std::shared_ptr<PackageDatabase> UpdaterService::Database() const {
+  Guard hold(lock_);
+  return database_;
+}
+
+bool UpdaterService::OpenDatabase() {
+  auto database = std::make_shared<PackageDatabase>();
+  const int32_t result = database->Init(dataFolder_.c_str(), localizationConfig_);
+  Guard hold(lock_);
+  database_ = std::move(database);
+  return result == PackageDatabase::kOk;
+}
+
+void UpdaterService::_Initialize() {
+  if (!OpenDatabase()) {
+    LMV_LOG(g_logUpdaterService, kError, "Failed to initialize package database on service start.");
+    Guard hold(lock_);
+    const int32_t old = state_.exchange(kStateFailed, std::memory_order_acq_rel);
+    stateNotifier.Post(new StateChangedEvent(kStateFailed, old));
+    return;
+  }
+  Guard hold(lock_);
+  if (brand_.empty()) {
+    database_->GetBrand(brand_);
+  }
+  if (platform_.empty()) {
+    database_->GetPlatform(platform_);
+  }
+  SetState(kStateIdle);
+}
+
+void UpdaterService::SetState(int32_t newState) {
+  const int32_t old = state_.load(std::memory_order_acquire);
+  const bool stored = database_ && database_->SetUpdaterState(newState) == PackageDatabase::kOk;
+  const int32_t now = stored ? newState : kStateFailed;
+  state_.store(now, std::memory_order_release);
+  stateNotifier.Post(new StateChangedEvent(now, old));
+}
+
+void UpdaterService::RejectCommand(int32_t kind) {
+  taskDoneNotifier.Post(new TaskDoneEvent(kind, kResultBusy, nullptr));
+}
+
+void UpdaterService::StartSynchronization() {
+  Guard hold(lock_);
+  if (GetState() != kStateIdle) {
+    RejectCommand(kKindSynchronization);
+    return;
+  }
+  ++syncRun_;
+  syncOpen_ = true;
+  syncHasTask_ = false;
+  SetState(kStateSynchronizing);
+  synchroniseCommand_.Post(new VoidParams);
+}
+
+void UpdaterService::PreparePackages(const std::vector<std::pair<int32_t, int32_t>>& operations) {
+  Guard hold(lock_);
+  progressNotifier.Post(new ProgressEvent(kStagePreparationRequested, nullptr, 0, 0));
+  if (GetState() != kStateIdle) {
+    RejectCommand(kKindPreparation);
+    return;
+  }
+  auto* params = new PreparePackagesParams(operations);
+  SetState(kStatePreparing);
+  prepareCommand_.Post(params);
+}
+
+void UpdaterService::StartProcessPackages() {
+  Guard hold(lock_);
+  const int32_t state = GetState();
+  if (state == kStateProcessing) {
+    return;
+  }
+  if (state != kStateIdle) {
+    RejectCommand(kKindProcessing);
+    return;
+  }
+  SetState(kStateProcessing);
+  processCommand_.Post(new VoidParams);
+}
+
+void UpdaterService::Cancel() {
+  if (GetState() == kStateSynchronizing) {
+    uint64_t taskToRemove = 0;
+    bool removeTask = false;
+    {
+      Guard hold(lock_);
+      if (!syncOpen_) {
+        return;  // the synchronisation has just reported its own end
+      }
+      // The cancellation is the run's one end: the run may neither start a
+      // download nor merge nor report once this is set.
+      syncOpen_ = false;
+      if (syncService_) {
+        syncService_->MarkCancelled();
+      }
+      removeTask = syncHasTask_;
+      taskToRemove = syncTaskId_;
+      SetState(kStateIdle);
+      taskDoneNotifier.Post(new TaskDoneEvent(kKindSynchronization, kResultCancelled, nullptr));
+      state_.store(kStateIdle, std::memory_order_release);
+    }
+    // Outside the lock: removing a request reports its end through the
+    // manager, whose report lock the download's thread may hold while it
+    // waits for ours.
+    if (removeTask && downloadManager_) {
+      downloadManager_->RemoveTask(taskToRemove);
+    }
+    return;
+  }
+  bool expected = false;
+  if (cancelRequested_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
+    progressNotifier.Post(new ProgressEvent(kStageCancelRequested, nullptr, 0, 0));
+    cancelCommand.Post(new PrepareCommandEvent(0));
+  }
+}
+
+void UpdaterService::ReportProgress(const TransferProgress& progress) {
+  if (progress.installTotal != 0) {
+    progressNotifier.Post(
+        new ProgressEvent(kStageInstall, progress.installPath.c_str(), progress.installed, progress.installTotal));
+  }
+  if (progress.removeTotal != 0) {
+    progressNotifier.Post(
+        new ProgressEvent(kStageUninstall, progress.removePath.c_str(), progress.removed, progress.removeTotal));
+  }
+}
+
+void UpdaterService::PostProgress(const ProgressEvent& event) {
+  if (!cancelRequested_.load(std::memory_order_acquire)) {
+    progressNotifier.Post(new ProgressEvent(event));
+  }
+}
+
+bool UpdaterService::AdmitSynchronization(uint64_t run, uint64_t taskId) {
+  Guard hold(lock_);
+  if (!syncOpen_ || run != syncRun_) {
+    return false;
+  }
+  syncTaskId_ = taskId;
+  syncHasTask_ = true;
+  return true;
+}
+
+bool UpdaterService::IsSynchronizationCurrent(uint64_t run) {
+  Guard hold(lock_);
+  return syncOpen_ && run == syncRun_;
+}
+
+void UpdaterService::OnSynchronize(VoidParams*) {
+  uint64_t run = 0;
+  {
+    Guard hold(lock_);
+    // A run cancelled before its command arrived, or a command whose run
+    // another command has already started, does nothing.
+    if (!syncOpen_ || syncStartedRun_ == syncRun_) {
+      return;
+    }
+    run = syncRun_;
+    syncStartedRun_ = run;
+    if (!syncService_) {
+      syncService_ = std::make_unique<SynchronizationService>(brand_, platform_, std::string(), this,
+                                                              downloadManager_, descriptionFile_, localizationConfig_);
+    }
+  }
+  syncService_->Start(run);
+}
+
+void UpdaterService::MergeUpdateDescription(uint64_t run, const std::vector<Group>& groups,
+                                            const std::vector<Package>& packages) {
+  // Held for the whole merge, so that a Cancel either comes first (nothing
+  // is merged) or finds the run ended by the merge.
+  Guard hold(lock_);
+  if (!syncOpen_ || run != syncRun_) {
+    return;
+  }
+  PostProgress(
+      ProgressEvent(kStageSynchronization, TranslateText(GetTranslator(), "merging database info"), 75, 100));
+  const bool merged = database_->UpdateDatabase(groups, packages) == PackageDatabase::kOk;
+  if (!brand_.empty()) {
+    database_->SetBrand(brand_);
+  }
+  if (!platform_.empty()) {
+    database_->SetPlatform(platform_);
+  }
+  database_->SetApplicationFromInstalled();
+  FinishSynchronization(run, merged ? kResultOk : kResultDatabaseFailed, nullptr);
+}
+
+void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const char* text) {
+  Guard hold(lock_);
+  if (!syncOpen_ || run != syncRun_) {
+    LMV_LOG(g_logUpdaterService, kDebug, "End %d of an ended synchronisation dropped.", code);
+    return;
+  }
+  syncOpen_ = false;
+  syncHasTask_ = false;
+  SetState(kStateIdle);
+  taskDoneNotifier.Post(new TaskDoneEvent(kKindSynchronization, code, text));
+}
+
+void UpdaterService::FinishPreparation(int32_t code) {
+  Guard hold(lock_);
+  SetState(kStateIdle);
+  taskDoneNotifier.Post(new TaskDoneEvent(kKindPreparation, code, TranslatedResultCodeText(code)));
+}
+
+void UpdaterService::FinishProcessing(int32_t code) {
+  if (std::shared_ptr<PackageDatabase> database = Database()) {
+    database->SetApplicationFromInstalled();
+  }
+  Guard hold(lock_);
+  SetState(kStateIdle);
+  taskDoneNotifier.Post(new TaskDoneEvent(kKindProcessing, code, nullptr));
+}
+
+void UpdaterService::OnPreparePackages(PreparePackagesParams* event) {
+  cancelRequested_.store(false, std::memory_order_release);
+  RunPreparation(event->operations);
+}
+
+void UpdaterService::OnStartProcessPackages(VoidParams*) {
+  RunProcessing();
+}
+
+std::unique_ptr<PackageModel> UpdaterService::CreatePackageModel(int32_t mode, int32_t groupId) {
+  std::shared_ptr<PackageDatabase> database = Database();
+  if (!database || !database->IsOpen()) {
+    return std::make_unique<PackageModel>();
+  }
+  return std::make_unique<PackageModel>(*database, mode, groupId);
+}
+
+std::unique_ptr<GroupModel> UpdaterService::CreateGroupModel(int32_t mode, int32_t parentGroupId) {
+  std::shared_ptr<PackageDatabase> database = Database();
+  if (!database || !database->IsOpen()) {
+    return std::make_unique<GroupModel>();
+  }
+  return std::make_unique<GroupModel>(*database, mode, parentGroupId);
+}
+
+void UpdaterService::DetectInstallation(const char* folder, int32_t& kind, int32_t& flag) {
+  kind = -1;
+  flag = -1;
+  if (folder == nullptr) {
+    return;
+  }
+  if (IsDirectory(JoinPath(folder, "defs"))) {
+    kind = 3;
+    flag = 1;
+  }
+}
+
+bool UpdaterService::RemoveOldInstallation(const char* folder, int32_t flag) {
+  if (flag != 1 || folder == nullptr || *folder == '\0') {
+    return false;
+  }
+  static const char* const kFolders[] = {"fonts", "gps",    "history", "loc",    "maps",
+                                         "scripts", "skins", "traces",  "voices", "defs"};
+  for (const char* name : kFolders) {
+    const Astring path = JoinPath(folder, name);
+    if (!FileExists(path)) {
+      continue;
+    }
+    // The walk of the contents renames its Afile: the folder is deleted through another.
+    Afile walker;
+    Afile folderFile(path.c_str());
+    if (!walker.DeleteDirectoryContents(path.c_str()) || !folderFile.Delete()) {
+      return false;
+    }
+  }
+  const Astring program = JoinPath(folder, "Lumavika.exe");
+  if (FileExists(program)) {
+    Afile file(program.c_str());
+    if (!file.Delete()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace updaterlib
