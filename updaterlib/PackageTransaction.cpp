@@ -281,8 +281,10 @@ void PackageTransaction::Abort() {
   }
 }
 
-void PackageTransaction::OnCommand(TransactionCommandEvent* event) {
-  if (event->command == TransactionCommandEvent::kAbort) {
+void PackageTransaction::OnCommand(TransactionCommandEvent* event) { OnCommand(event->command); }
+
+void PackageTransaction::OnCommand(int32_t command) {
+  if (command == TransactionCommandEvent::kAbort) {
     Abort();
   }
 }

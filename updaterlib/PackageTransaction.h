@@ -86,6 +86,8 @@ public:
   void OnTaskProgress(PackageTask* task, ProgressEvent event);
   void Abort();
   void OnCommand(TransactionCommandEvent* event);
+  // Command 0 aborts; no other command exists.
+  void OnCommand(int32_t command);
 
   uint64_t GetInstalledBytes() const;
   uint64_t GetUninstalledBytes() const;

@@ -136,7 +136,9 @@ void TestHost::FinishPreparation(int32_t code) {
 void TestHost::FinishProcessing(int32_t code) { FinishPreparation(code); }
 
 void TestHost::ConnectCancel(PackageTransaction* transaction) {
-  cancelCommand_.AddListener(transaction, &PackageTransaction::OnCommand);
+  cancelCommand_.AddListener(transaction, [transaction](ostrellib::core::Event* event) {
+    transaction->OnCommand(static_cast<TransactionCommandEvent*>(event)->command);
+  });
 }
 
 void TestHost::StartPrepare(const std::vector<std::pair<int32_t, int32_t>>& operations) {
