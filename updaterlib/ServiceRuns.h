@@ -48,6 +48,7 @@ public:
       transaction->OnCommand(static_cast<UpdaterService::PrepareCommandEvent*>(event)->command);
     });
   }
+  uint32_t GetRetryDelayMs() const override { return service_->GetRetryDelayMs(); }
   void ClearCancelRequested() override { service_->cancelRequested_.store(false, std::memory_order_release); }
 
   PackageRuns& Runs() { return runs_; }

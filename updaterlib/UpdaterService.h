@@ -94,6 +94,11 @@ public:
   void SetTransactionFactory(std::shared_ptr<PackageTransactionFactory> factory);
   std::shared_ptr<PackageTransactionFactory> TransactionFactory() const;
 
+  // The unit of the wait before a failed download is tried again (n * n *
+  // unit ms); 20000 unless changed (tests shorten it).
+  void SetRetryDelayMs(uint32_t unit) { retryDelayMs_.store(unit, std::memory_order_release); }
+  uint32_t GetRetryDelayMs() const { return retryDelayMs_.load(std::memory_order_acquire); }
+
   // --- Commands (any thread but the service's; results come as TaskDoneEvent) ---
   void StartSynchronization();
   // (package id, operation) pairs; operation 2 uninstall, 4 install.
@@ -181,6 +186,7 @@ private:
   ostrellib::core::Notifier processCommand_;
 
   std::atomic<bool> cancelRequested_{false};
+  std::atomic<uint32_t> retryDelayMs_{20000};
   std::shared_ptr<PackageDatabase> database_;
   const ostrellib::localization::LocalizationConfig* localizationConfig_;
 

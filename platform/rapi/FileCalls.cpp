@@ -347,6 +347,42 @@ RAPI_API RapiBool CeDeleteFile(const RapiChar* fileName) {
   return 1;
 }
 
+RAPI_API RapiBool CeMoveFile(const RapiChar* existingFileName, const RapiChar* newFileName) {
+  const std::shared_ptr<const Device> device = Session::Instance().Connected();
+  if (!device) {
+    return 0;
+  }
+  MappedPath from;
+  MappedPath to;
+  if (!MapArgument(*device, existingFileName, false, from) || !MapArgument(*device, newFileName, false, to)) {
+    return 0;
+  }
+  if (from.IsRoot() || to.IsRoot()) {
+    return Fail(kErrorAccessDenied);
+  }
+  HandleTable& table = HandleTable::Instance();
+  std::lock_guard lock(table.OpenLock());
+  struct stat st {};
+  if (!from.Exists() || lstat(from.host.c_str(), &st) != 0) {
+    return Fail(MissingError(from));
+  }
+  // As on the handheld, a move never replaces what is already there.
+  if (to.Exists()) {
+    return Fail(kErrorAlreadyExists);
+  }
+  if (MissingError(to) == kErrorPathNotFound) {
+    return Fail(kErrorPathNotFound);
+  }
+  if (table.IsOpen(st.st_dev, st.st_ino)) {
+    return Fail(kErrorSharingViolation);
+  }
+  if (rename(from.host.c_str(), to.host.c_str()) != 0) {
+    return Fail(ErrorFromErrno(errno));
+  }
+  SetDeviceError(kErrorSuccess);
+  return 1;
+}
+
 RAPI_API RapiBool CeSetFileAttributes(const RapiChar* fileName, uint32_t attributes) {
   const std::shared_ptr<const Device> device = Session::Instance().Connected();
   if (!device) {

@@ -165,6 +165,8 @@ RAPI_API uint32_t CeGetFileSize(RapiHandle file, uint32_t* fileSizeHigh);
 RAPI_API RapiBool CeCloseHandle(RapiHandle object);
 RAPI_API RapiBool CeCreateDirectory(const RapiChar* pathName, void* securityAttributes);
 RAPI_API RapiBool CeDeleteFile(const RapiChar* fileName);
+/* Renames a file; fails with 183 (already exists) when the new name is taken. */
+RAPI_API RapiBool CeMoveFile(const RapiChar* existingFileName, const RapiChar* newFileName);
 RAPI_API RapiBool CeSetFileAttributes(const RapiChar* fileName, uint32_t attributes);
 RAPI_API uint32_t CeGetFileAttributes(const RapiChar* fileName);
 RAPI_API RapiHandle CeFindFirstFile(const RapiChar* pattern, RapiFindData* findData);
@@ -187,6 +189,7 @@ typedef uint32_t (*CeGetFileSizeProc)(RapiHandle, uint32_t*);
 typedef RapiBool (*CeCloseHandleProc)(RapiHandle);
 typedef RapiBool (*CeCreateDirectoryProc)(const RapiChar*, void*);
 typedef RapiBool (*CeDeleteFileProc)(const RapiChar*);
+typedef RapiBool (*CeMoveFileProc)(const RapiChar*, const RapiChar*);
 typedef RapiBool (*CeSetFileAttributesProc)(const RapiChar*, uint32_t);
 typedef uint32_t (*CeGetFileAttributesProc)(const RapiChar*);
 typedef RapiHandle (*CeFindFirstFileProc)(const RapiChar*, RapiFindData*);

@@ -14,7 +14,7 @@ const char16_t* const kEntryNames[kRapiEntryCount] = {
     u"CeSetFileAttributes", u"CeGetLastError",      u"CeWriteFile",         u"CeCloseHandle",
     u"CeCreateProcess",     u"CeGetFileSize",       u"CeReadFile",          u"CeDeleteFile",
     u"CeGetSpecialFolderPath", u"CeSHCreateShortcut", u"CeFindFirstFile",   u"CeFindNextFile",
-    u"CeGetFileAttributes",
+    u"CeGetFileAttributes", u"CeMoveFile",
 };
 
 // The binding's state. The module is freed by the static clean-up at exit.

@@ -18,7 +18,7 @@
 using RapiProc = void (*)();
 
 // The entry points in table order. The first 14 must all be present for the
-// library to count as loaded; the last three are optional.
+// library to count as loaded; the others are optional.
 enum RapiEntry : int {
   kRapiCeRapiInitEx = 0,
   kRapiCeCreateFile,
@@ -37,6 +37,7 @@ enum RapiEntry : int {
   kRapiCeFindFirstFile,
   kRapiCeFindNextFile,
   kRapiCeGetFileAttributes,
+  kRapiCeMoveFile,
   kRapiEntryCount,
   kRapiRequiredEntryCount = kRapiCeFindFirstFile,
 };

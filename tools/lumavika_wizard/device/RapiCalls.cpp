@@ -81,6 +81,11 @@ uint32_t CeGetFileAttributes(const std::u16string& path) {
   return proc != nullptr ? proc(path.c_str()) : RAPI_INVALID_FILE_ATTRIBUTES;
 }
 
+bool CeMoveFile(const std::u16string& from, const std::u16string& to) {
+  auto proc = Entry<CeMoveFileProc>(kRapiCeMoveFile);
+  return proc != nullptr && proc(from.c_str(), to.c_str()) != 0;
+}
+
 RapiHandle CeFindFirstFile(const std::u16string& pattern, RapiFindData* data) {
   auto proc = Entry<CeFindFirstFileProc>(kRapiCeFindFirstFile);
   return proc != nullptr ? proc(pattern.c_str(), data) : RAPI_INVALID_HANDLE;

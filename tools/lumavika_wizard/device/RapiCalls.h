@@ -23,6 +23,8 @@ uint32_t CeGetFileSize(RapiHandle file);
 bool CeCloseHandle(RapiHandle handle);
 bool CeCreateDirectory(const std::u16string& path);
 bool CeDeleteFile(const std::u16string& path);
+// Renames a file; never replaces an existing one. False without the entry point.
+bool CeMoveFile(const std::u16string& from, const std::u16string& to);
 bool CeSetFileAttributes(const std::u16string& path, uint32_t attributes);
 // RAPI_INVALID_FILE_ATTRIBUTES when the path is missing or the entry point is absent.
 uint32_t CeGetFileAttributes(const std::u16string& path);

@@ -35,13 +35,13 @@ public:
   int asked = 0;
 };
 
-TEST_F(RapiBindingTest, TheTableHoldsTheSeventeenNamesInOrder) {
+TEST_F(RapiBindingTest, TheTableHoldsTheNamesInOrder) {
   const char16_t* names[] = {u"CeRapiInitEx",        u"CeCreateFile",     u"CeRapiUninit",
                              u"CeCreateDirectory",   u"CeSetFileAttributes", u"CeGetLastError",
                              u"CeWriteFile",         u"CeCloseHandle",    u"CeCreateProcess",
                              u"CeGetFileSize",       u"CeReadFile",       u"CeDeleteFile",
                              u"CeGetSpecialFolderPath", u"CeSHCreateShortcut", u"CeFindFirstFile",
-                             u"CeFindNextFile",      u"CeGetFileAttributes"};
+                             u"CeFindNextFile",      u"CeGetFileAttributes", u"CeMoveFile"};
   static_assert(sizeof names / sizeof names[0] == kRapiEntryCount);
   for (int i = 0; i < kRapiEntryCount; ++i) {
     EXPECT_EQ(std::u16string(RapiEntryName(static_cast<RapiEntry>(i))), names[i]) << i;

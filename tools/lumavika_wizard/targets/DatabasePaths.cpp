@@ -1,0 +1,29 @@
+#include "tools/lumavika_wizard/targets/DatabasePaths.h"
+
+#include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/device/ProductFolder.h"
+#include "tools/lumavika_wizard/targets/WizardPackageTransactionFactory.h"
+
+namespace {
+
+// A separator between folder and name unless the folder is empty or ends in
+// one ('\' too: the handheld's product folders may end in it).
+Astring Join(const Astring& folder, const char* name) {
+  Astring path = EnsureTrailingSlash(folder, false);
+  path.Append(name);
+  return path;
+}
+
+} // namespace
+
+Astring TargetProductFile(const char* name) {
+  return Join(GetTargetProductPath(), name);
+}
+
+Astring WorkingDatabase() {
+  return Join(Astring(GetTempDataFolder()), kPackageDatabaseName);
+}
+
+Astring ProgramPackageDat() {
+  return Join(GetAppFolder(), kPackageDatName);
+}

@@ -1,0 +1,12 @@
+// The working folder's side of installing a package file: the verified
+// download "name~" becomes "name", replacing one left by an earlier run.
+#pragma once
+
+#include "ostrellib/core/Astring.h"
+
+// Deletes the file when it exists (read-only ones too). False, with the
+// system's last error, when it exists and cannot be deleted.
+bool DeleteExistingFile(const Astring& path);
+
+// Whether anything exists at the PC path.
+bool PcFileExists(const Astring& path);
