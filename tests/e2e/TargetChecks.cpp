@@ -1,0 +1,84 @@
+#include "tests/e2e/TargetChecks.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+int CompareTexts(void*, int leftLength, const void* left, int rightLength, const void* right) {
+  const int common = leftLength < rightLength ? leftLength : rightLength;
+  const int order = std::char_traits<char>::compare(static_cast<const char*>(left), static_cast<const char*>(right),
+                                                    static_cast<size_t>(common));
+  return order != 0 ? order : leftLength - rightLength;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TargetDatabase ReadTargetDatabase(const std::string& path) {
+  TargetDatabase result;
+  result.exists = std::filesystem::exists(path);
+  if (!result.exists) {
+    return result;
+  }
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return result;
+  }
+  sqlite3_create_collation(db, "WCSCOLL", SQLITE_UTF8, nullptr, &CompareTexts);
+  sqlite3_stmt* statement = nullptr;
+  bool whole = false;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    whole = std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "ok";
+  }
+  sqlite3_finalize(statement);
+  statement = nullptr;
+  if (whole && sqlite3_prepare_v2(db, "SELECT name, status FROM lmv_packages", -1, &statement, nullptr) == SQLITE_OK) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+      result.statusByName[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+          sqlite3_column_int(statement, 1);
+    }
+    result.whole = step == SQLITE_DONE;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return result;
+}
+
+std::string InstalledPath(const std::string& productFolder, const CatalogueFile& file) {
+  return productFolder + "/" + (file.targetDir.empty() ? "" : file.targetDir + "/") + file.path;
+}
+
+bool AllFilesInPlace(const std::string& productFolder, const CataloguePackage& package) {
+  for (const CatalogueFile& file : package.files) {
+    const std::string path = InstalledPath(productFolder, file);
+    if (!std::filesystem::exists(path) || Md5Hex(ReadAll(path)) != file.md5) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NoFileInPlace(const std::string& productFolder, const CataloguePackage& package) {
+  for (const CatalogueFile& file : package.files) {
+    if (std::filesystem::exists(InstalledPath(productFolder, file))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsReadOnly(const std::string& path) {
+  return (std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write) ==
+         std::filesystem::perms::none;
+}

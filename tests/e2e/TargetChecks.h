@@ -1,0 +1,27 @@
+// What the end-to-end tests read back from a target: its package database
+// (whole? which packages installed?) and the installed files.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/UpdateCatalogue.h"
+
+struct TargetDatabase {
+  bool exists = false;
+  bool whole = false;                      // opens and passes the integrity check
+  std::map<std::string, int> statusByName; // 4 installed
+};
+
+TargetDatabase ReadTargetDatabase(const std::string& path);
+
+// The file's path below the product folder on the PC side.
+std::string InstalledPath(const std::string& productFolder, const CatalogueFile& file);
+
+// Whether every file of the package is in the product folder with its MD5.
+bool AllFilesInPlace(const std::string& productFolder, const CataloguePackage& package);
+// Whether none of the package's files is in the product folder.
+bool NoFileInPlace(const std::string& productFolder, const CataloguePackage& package);
+// Whether the file's owner may not write it (read-only on the target).
+bool IsReadOnly(const std::string& path);

@@ -1,0 +1,47 @@
+// A package catalogue served on 127.0.0.1 from inside the test process: the
+// update description at "/packages/" and every package file at
+// "/files/<name>". One transfer can be made to drop half-way, once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct CatalogueFile {
+  std::string targetDir;  // may be empty
+  std::string path;
+  std::string bytes;
+  std::string md5;        // 32 lower-case hexadecimal digits
+};
+
+struct CataloguePackage {
+  std::string name;
+  std::vector<CatalogueFile> files;
+};
+
+// Pseudo-random bytes of a given size (the same for the same seed).
+std::string PatternBytes(size_t size, uint32_t seed);
+std::string Md5Hex(const std::string& bytes);
+
+class UpdateCatalogue {
+public:
+  explicit UpdateCatalogue(std::vector<CataloguePackage> packages);
+  ~UpdateCatalogue();
+  UpdateCatalogue(const UpdateCatalogue&) = delete;
+  UpdateCatalogue& operator=(const UpdateCatalogue&) = delete;
+
+  std::string DescriptionUrl() const;
+  const std::vector<CataloguePackage>& Packages() const { return packages_; }
+  uint64_t TotalBytes() const;
+  // The next transfer of this file sends half of it and drops the connection.
+  void DropNextTransferOf(const std::string& path);
+  // Transfers dropped so far.
+  int Dropped() const;
+
+private:
+  struct Impl;
+  std::vector<CataloguePackage> packages_;
+  std::unique_ptr<Impl> impl_;
+};
