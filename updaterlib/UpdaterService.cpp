@@ -1,4 +1,5 @@
 #include "updaterlib/UpdaterService.h"
+#include "updaterlib/ServiceRuns.h"
 
 #include "ostrellib/core/Translator.h"
 #include "ostrellib/debug/Log.h"

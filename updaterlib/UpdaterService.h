@@ -43,6 +43,7 @@ class PackageDatabase;
 class PackageModel;
 class PackageTransactionFactory;
 class SynchronizationService;
+class ServiceRuns;
 
 // The install and uninstall figures of a transaction, as ReportProgress posts them.
 struct TransferProgress {
@@ -151,6 +152,8 @@ public:
   ostrellib::core::Notifier cancelCommand;
 
 private:
+  friend class ServiceRuns;
+
   void _Initialize();
   bool OpenDatabase();
   // Stores and reports the new state; called with lock_ held (or before any command).
@@ -196,6 +199,10 @@ private:
   bool syncOpen_ = false;
   uint64_t syncTaskId_ = 0;
   bool syncHasTask_ = false;
+
+  // The preparation and processing runs and their transaction; last, so
+  // that they go first.
+  std::unique_ptr<ServiceRuns> runs_;
 };
 
 } // namespace updaterlib

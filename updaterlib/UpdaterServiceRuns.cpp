@@ -1,25 +1,28 @@
-// The preparation and processing runs of the updater service.
-//
-// The package transactions that these runs start are not part of the
-// library yet: until they are, a run ends as a run whose transaction could
-// not be made (code 22, logged), so that every accepted command still
-// reports its one end and the service returns to idle.
-#include "ostrellib/debug/Log.h"
+// The preparation and processing runs of the updater service: the service
+// as the host of its package transactions.
+#include <memory>
+
+#include "updaterlib/PackageDatabase.h"
+#include "updaterlib/ServiceRuns.h"
+#include "updaterlib/PackageTransaction.h"
+#include "updaterlib/PackageTransactionFactory.h"
 #include "updaterlib/TaskError.h"
 #include "updaterlib/UpdaterService.h"
 
-LMV_DECLARE_LOG_MODULE(g_logUpdaterService);
-
 namespace updaterlib {
 
-void UpdaterService::RunPreparation(const std::vector<std::pair<int32_t, int32_t>>& /*operations*/) {
-  LMV_LOG(g_logUpdaterService, ostrellib::debug::kWarning, "StartTransaction failed.");
-  FinishPreparation(kResultCancelled);
+void UpdaterService::RunPreparation(const std::vector<std::pair<int32_t, int32_t>>& operations) {
+  if (!runs_) {
+    runs_ = std::make_unique<ServiceRuns>(this);
+  }
+  runs_->Runs().OnPreparePackages(operations);
 }
 
 void UpdaterService::RunProcessing() {
-  LMV_LOG(g_logUpdaterService, ostrellib::debug::kWarning, "StartTransaction failed.");
-  FinishProcessing(kResultCancelled);
+  if (!runs_) {
+    runs_ = std::make_unique<ServiceRuns>(this);
+  }
+  runs_->Runs().OnStartProcessPackages();
 }
 
 } // namespace updaterlib

@@ -1,0 +1,155 @@
+// The work on one file of a package inside a package transaction: download
+// into the working folder under the file's name followed by "~", the MD5
+// check as a job on a job thread, install and uninstall as jobs, the file's
+// `mode` in the package database, the retry decision of every failure, and
+// the undo on cancel. Targets derive from it and supply the install and
+// uninstall bodies (which run on a job thread) and their progress units.
+//
+// Everything but the job bodies and the two download forwarders runs on the
+// updater service thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "ostrellib/core/Astring.h"
+#include "ostrellib/core/JobSimpleCall.h"
+#include "ostrellib/core/Notifier.h"
+#include "updaterlib/PackageFile.h"
+#include "updaterlib/TaskError.h"
+
+namespace ostrellib::core {
+class AsyncMd5;
+class JobFinishedEvent;
+class ProgressMonitorEvent;
+} // namespace ostrellib::core
+namespace ostrellib::network::http {
+class HttpEvent;
+class HttpProgressEvent;
+} // namespace ostrellib::network::http
+
+namespace updaterlib {
+
+class PackageTask;
+class PackageTransaction;
+class TransactionHost;
+
+class PackageFileTask : public ostrellib::core::ListenerBase {
+public:
+  enum State : int32_t {
+    kStateNew = 0,
+    kStateToDownload = 1,
+    kStateDownloading = 2,
+    kStateDownloaded = 3,
+    kStateChecking = 4,
+    kStateVerified = 5,
+    kStateInstalling = 6,
+    kStateUninstalling = 8,
+    kStateDone = 9,
+  };
+  static constexpr uint32_t kInstallJobType = 0x4000;
+  static constexpr uint32_t kUninstallJobType = 0x8000;
+  using CallJob = ostrellib::core::JobSimpleCall<TaskError>;
+
+  PackageFileTask(PackageTask* packageTask, const PackageFile& file);
+  ~PackageFileTask() override;
+  PackageFileTask(const PackageFileTask&) = delete;
+  PackageFileTask& operator=(const PackageFileTask&) = delete;
+
+  // --- What a target supplies ---------------------------------------------
+  // How much of this file is installed / removed so far, in the unit of the
+  // package task's size operations.
+  virtual uint64_t GetInstalledSize() = 0;
+  virtual uint64_t GetUninstalledSize() = 0;
+  // Job thread: puts the verified file in its final place / removes the
+  // installed file. All zero on success, else a category other than 0.
+  virtual TaskError InstallImpl() = 0;
+  virtual TaskError UninstallImpl() = 0;
+
+  // --- Steps, called by the package task (service thread) -------------------
+  void Download();
+  void StartMd5Check();
+  // False when the job could not be started (already reported).
+  bool StartInstall();
+  bool StartUninstall();
+  void Cancel();
+  // Back to "not present": mode 1 in the database, the local file deleted.
+  void _UndoInstall();
+
+  // The size of the local file, read without creating it; 0 when missing.
+  uint64_t GetLocalFileSize() const;
+  void GetPath(Astring& out) const { out = file_.file_path.c_str(); }
+  // Data folder / target_dir / file_path, followed by "~" unless installed.
+  void GetLocalPath(Astring& out) const;
+  PackageFile GetFile() const { return file_; }
+
+  int32_t GetState() const { return state_; }
+  int32_t GetRetryCount() const { return retryCount_; }
+  uint32_t GetReceivedBytes() const { return receivedBytes_; }
+  uint64_t GetHashedBytes() const { return hashedBytes_; }
+  const TaskError& GetError() const { return error_; }
+  bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  // Whether an uninstall job of this file was started in this transaction.
+  bool UninstallStarted() const { return uninstallStarted_; }
+  // Retry count 0, cancel flag cleared (when the transaction starts).
+  void ResetForStart();
+  PackageTask* GetPackageTask() const { return packageTask_; }
+
+protected:
+  TransactionHost* Host() const;
+  PackageTransaction* Transaction() const;
+  const PackageFile& File() const { return file_; }
+  // Data folder / target_dir / file_path, and the same followed by "~".
+  void GetInstalledPath(Astring& out) const;
+  void GetPreparedPath(Astring& out) const;
+
+  void Succeed();
+  void Fail(const TaskError& error, bool retryable);
+  // Writes the mode to the database and the record; a failed write fails
+  // the package (false).
+  bool SetMode(int32_t mode);
+
+private:
+  void OnHttpEvent(ostrellib::network::http::HttpEvent* event);
+  void OnHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
+  void OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event);
+  void OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event);
+  void ForwardHttpEvent(ostrellib::network::http::HttpEvent* event);
+  void ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
+  void OnMd5JobFinished(ostrellib::core::AsyncMd5* job);
+  void OnMd5Failed();
+  void OnInstallJobDone(CallJob* job);
+  void OnUninstallJobDone(CallJob* job);
+  bool CheckCancelled();
+  bool PrepareFolder();
+  void StopListeningToManager();
+  void ReportProgressOfStage(int32_t stage, uint64_t done);
+
+  // Job thread.
+  TaskError DoInstall();
+  TaskError DoUninstall();
+  // Job thread: the prepared file is still there and still has its checksum.
+  TaskError VerifyPreparedFile();
+
+  std::atomic<bool> cancelled_{false};
+  mutable std::recursive_mutex lock_;
+  int32_t retryCount_ = 0;
+  int32_t state_ = kStateNew;
+  TaskError error_;
+  uint32_t receivedBytes_ = 0;
+  uint64_t hashedBytes_ = 0;
+  PackageFile file_;
+  ostrellib::core::Notifier finishedNotifier_;
+  ostrellib::core::Notifier progressNotifier_;
+  ostrellib::core::Notifier jobNotifier_;
+  PackageTask* packageTask_;
+  int64_t downloadId_ = -1;
+  bool listeningToManager_ = false;
+  bool uninstallStarted_ = false;
+  ostrellib::core::AsyncMd5* md5Job_ = nullptr;
+  CallJob* installJob_ = nullptr;
+  CallJob* uninstallJob_ = nullptr;
+};
+
+} // namespace updaterlib

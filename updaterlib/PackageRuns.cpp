@@ -1,0 +1,135 @@
+#include "updaterlib/PackageRuns.h"
+
+#include "ostrellib/files/FileSystem.h"
+#include "updaterlib/PackageDatabase.h"
+#include "updaterlib/PackageTransaction.h"
+#include "updaterlib/PackageTransactionFactory.h"
+#include "updaterlib/TaskError.h"
+#include "updaterlib/UpdaterTaskLog.h"
+
+using ostrellib::debug::kInfo;
+using ostrellib::debug::kWarning;
+
+namespace updaterlib {
+
+PackageRuns::PackageRuns(RunHost* host) : host_(host) {}
+
+PackageRuns::~PackageRuns() {
+  DisconnectAll();
+  transaction_.reset();
+}
+
+void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t>>& operations) {
+  transaction_.reset();
+  host_->ClearCancelRequested();
+  std::vector<Package> records;
+  if (host_->GetDatabase()->ApplyOperations(operations, records) != 0) {
+    host_->FinishPreparation(kResultDatabaseFailed);
+    return;
+  }
+  std::vector<Package> kept;
+  for (const Package& package : records) {
+    if (package.operation == kOperationUninstall ||
+        (package.operation == kOperationInstall && package.status != kStatusPrepared)) {
+      kept.push_back(package);
+    }
+  }
+  if (kept.empty()) {
+    host_->FinishPreparation(kResultOk);
+    return;
+  }
+  _StartPreparePackages(kept);
+}
+
+bool PackageRuns::_StartPreparePackages(const std::vector<Package>& packages) {
+  // Neither component that keeps product files open exists in this system.
+  LMV_LOG(g_logUpdaterRuns, kWarning, "No TranslationDomain");
+  LMV_LOG(g_logUpdaterRuns, kWarning, "No VoiceGuidanceFileManager");
+  // Only downloads take room in the working folder: removals free space on
+  // the target, not here.
+  uint64_t needed = 0;
+  for (const Package& package : packages) {
+    if (package.operation == kOperationInstall) {
+      needed += package.size;
+    }
+  }
+  if (needed > 0) {
+    const uint64_t freeBytes = GetFreeDiskSpace(host_->GetDataFolder().c_str());
+    if (freeBytes < needed) {
+      host_->FinishPreparation(kResultNoFreeSpace);
+      return false;
+    }
+  }
+  PackageTransactionFactory* factory = host_->GetTransactionFactory();
+  std::unique_ptr<PackageTransaction> transaction =
+      factory ? factory->CreateTransaction(host_, PackageTransaction::kPrepare, packages) : nullptr;
+  if (!transaction || !StartTransaction(std::move(transaction))) {
+    LMV_LOG(g_logUpdaterRuns, kWarning, "StartTransaction failed.");
+    host_->FinishPreparation(kResultCancelled);
+    return false;
+  }
+  return true;
+}
+
+void PackageRuns::OnStartProcessPackages() {
+  PackageDatabase* database = host_->GetDatabase();
+  std::vector<Package> installs;
+  std::vector<Package> outdated;
+  std::vector<Package> uninstalls;
+  std::vector<Package> preparing;
+  if (database->GetPackagesToInstall(installs) != 0 || database->GetOutdatedVersionsOfInstalls(outdated) != 0 ||
+      database->GetPackagesToUninstall(uninstalls) != 0 || database->GetPreparingPackages(preparing) != 0) {
+    host_->FinishProcessing(kResultSelectionFailed);
+    return;
+  }
+  for (const Package& package : preparing) {
+    if (database->SetPackageOperation(package.id, kOperationUninstall) != 0) {
+      host_->FinishProcessing(kResultSelectionFailed);
+      return;
+    }
+  }
+  preparing.clear();
+  if (database->GetPreparingPackages(preparing) != 0) {
+    host_->FinishProcessing(kResultSelectionFailed);
+    return;
+  }
+  std::vector<Package> list;
+  list.insert(list.end(), outdated.begin(), outdated.end());
+  list.insert(list.end(), uninstalls.begin(), uninstalls.end());
+  list.insert(list.end(), preparing.begin(), preparing.end());
+  list.insert(list.end(), installs.begin(), installs.end());
+  if (list.empty()) {
+    host_->FinishProcessing(kResultOk);
+    return;
+  }
+  PackageTransactionFactory* factory = host_->GetTransactionFactory();
+  std::unique_ptr<PackageTransaction> transaction =
+      factory ? factory->CreateTransaction(host_, PackageTransaction::kProcess, list) : nullptr;
+  if (!transaction || !StartTransaction(std::move(transaction))) {
+    LMV_LOG(g_logUpdaterRuns, kWarning, "StartTransaction failed.");
+    host_->FinishProcessing(kResultCancelled);
+  }
+}
+
+bool PackageRuns::StartTransaction(std::unique_ptr<PackageTransaction> transaction) {
+  transaction_ = std::move(transaction);
+  transaction_->StatusNotifier().AddListener(this, &PackageRuns::OnTransactionStatus);
+  host_->ClearCancelRequested();
+  host_->ConnectCancel(transaction_.get());
+  return transaction_->Start();
+}
+
+void PackageRuns::OnTransactionStatus(TransactionStatusEvent* event) {
+  LMV_LOG(g_logUpdaterRuns, kInfo, "Updater transaction result: %d", event->status);
+  const int32_t code = ResultCodeOfTransaction(event->status, event->error);
+  if (event->status != 0 && event->error.category == TaskError::kCategoryCancelled) {
+    LMV_LOG(g_logUpdaterRuns, kInfo, "Transaction canceled by user.");
+  }
+  if (event->transaction && event->transaction->GetMode() == PackageTransaction::kProcess) {
+    host_->FinishProcessing(code);
+  } else {
+    host_->FinishPreparation(code);
+  }
+}
+
+} // namespace updaterlib

@@ -1,0 +1,41 @@
+// Builds the package transaction of a prepare or process request: one
+// package task per package with work to do, one file task per file, every
+// removal before every install. Targets derive from it and make their own
+// tasks through the two creation operations; this base makes the local
+// tasks, which install into the updater's data folder.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "updaterlib/Package.h"
+
+namespace updaterlib {
+
+class PackageFileTask;
+class PackageTask;
+class PackageTransaction;
+class TransactionHost;
+
+class PackageTransactionFactory {
+public:
+  PackageTransactionFactory() = default;
+  virtual ~PackageTransactionFactory() = default;
+  PackageTransactionFactory(const PackageTransactionFactory&) = delete;
+  PackageTransactionFactory& operator=(const PackageTransactionFactory&) = delete;
+
+  // A new package task for the package, or null.
+  virtual std::unique_ptr<PackageTask> _CreatePackageTask(PackageTransaction* transaction, const Package& package);
+  // A new file task for one file of the task's package, or null.
+  virtual std::unique_ptr<PackageFileTask> _CreatePackageFileTask(PackageTask* packageTask, const PackageFile& file);
+
+  // The transaction (not started), or null when a task could not be made.
+  std::unique_ptr<PackageTransaction> CreateTransaction(TransactionHost* service, int32_t mode,
+                                                        const std::vector<Package>& packages);
+
+  // A file task for every file of the task's package; false at the first that could not be made.
+  bool AddFileTasks(PackageTask* task);
+};
+
+} // namespace updaterlib

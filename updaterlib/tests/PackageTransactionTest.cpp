@@ -1,0 +1,274 @@
+// Preparation and processing runs end to end: a scripted HTTP server on
+// 127.0.0.1, the libcurl transport, job threads for the checksums and the
+// installs, a real package database and real files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ostrellib/core/Md5.h"
+#include "ostrellib/system/AthrMan.h"
+#include "platform/system/FileApi.h"
+#include "updaterlib/PackageTransaction.h"
+#include "updaterlib/TaskError.h"
+#include "updaterlib/tests/PackageDbTestSupport.h"
+#include "updaterlib/tests/TransactionTestHost.h"
+
+namespace updaterlib::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Md5Hex(const std::string& data) {
+  ostrellib::core::Md5Context context;
+  context.Update(data.data(), static_cast<int32_t>(data.size()));
+  context.Final();
+  return context.HexDigest();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::string Content(const std::string& name, size_t size) {
+  std::string text;
+  while (text.size() < size) text += name + ":" + std::to_string(text.size()) + ";";
+  text.resize(size);
+  return text;
+}
+
+class TransactionTest : public ::testing::Test {
+protected:
+  void SetUp() override { host_ = std::make_unique<TestHost>(folder_.Path()); }
+  void TearDown() override { host_.reset(); }
+
+  // A package of the given files (name -> size) served by the server.
+  Package Served(const std::string& name, const std::string& version,
+                 const std::vector<std::pair<std::string, size_t>>& files, const std::string& dir = "maps") {
+    Package package(name, version, kTypeMap, false);
+    package.status = kStatusNotInstalled;
+    package.operation = kOperationNone;
+    package.translation = name;
+    package.group_names = {"g"};
+    for (const auto& [file, size] : files) {
+      const std::string body = Content(name + version + file, size);
+      server_.SetBody(name + version + file, body);
+      bodies_[file] = body;
+      package.files.push_back(MakeFile(file, dir, Md5Hex(body).c_str(), server_.Url(name + version + file)));
+      package.size += static_cast<uint32_t>(size);
+    }
+    return package;
+  }
+
+  void Merge(const std::vector<Package>& packages) {
+    ASSERT_EQ(host_->GetDatabase()->UpdateDatabase({MakeGroup("g")}, packages), 0);
+  }
+
+  int32_t Id(const std::string& name, const std::string& version) {
+    RawDb raw(folder_.File("packages"));
+    return std::stoi(raw.Text("select id from lmv_packages where name='" + name + "' and version='" + version + "'"));
+  }
+  std::string Row(const std::string& sql) { return RawDb(folder_.File("packages")).Text(sql); }
+  std::string Status(int32_t id) {
+    return Row("select status || '/' || operation from lmv_packages where id=" + std::to_string(id));
+  }
+  std::string Modes(int32_t id) {
+    RawDb raw(folder_.File("packages"));
+    std::string modes;
+    for (const auto& row : raw.Rows("select mode from lmv_package_files where pkgid=" + std::to_string(id) + " order by id"))
+      modes += row;
+    return modes;
+  }
+  fs::path Local(const std::string& file, const std::string& dir = "maps") { return fs::path(folder_.Path()) / dir / file; }
+
+  // No package is marked installed unless every file is in place with its checksum.
+  void ExpectInstalledPackagesWhole() {
+    RawDb raw(folder_.File("packages"));
+    for (const auto& row : raw.Rows("select f.target_dir, f.file_path, f.md5, f.mode from lmv_package_files f "
+                                    "join lmv_packages p on p.id = f.pkgid where p.status = 4")) {
+      std::vector<std::string> parts;
+      std::stringstream split(row);
+      for (std::string part; std::getline(split, part, '|');) parts.push_back(part);
+      ASSERT_EQ(parts.size(), 4u) << row;
+      const fs::path path = fs::path(folder_.Path()) / parts[0] / parts[1];
+      EXPECT_TRUE(fs::exists(path)) << row;
+      EXPECT_EQ(Md5Hex(ReadFile(path)), parts[2]) << row;
+      EXPECT_EQ(parts[3], "5") << row;
+    }
+  }
+  bool AnyTemporaryFile() {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
+      if (entry.path().string().back() == '~') return true;
+    return false;
+  }
+
+  AthrMan jobs_;
+  TempFolder folder_;
+  ScriptedServer server_;
+  std::unique_ptr<TestHost> host_;
+  std::map<std::string, std::string> bodies_;
+};
+
+TEST_F(TransactionTest, PrepareThenProcessInstallsTwoPackagesAndAnUpgradeRemovesTheOldFiles) {
+  Merge({Served("A", "1", {{"a1.dat", 3000}, {"a2.dat", 0}}), Served("B", "1", {{"b.dat", 5000}}, "")});
+  const int32_t a = Id("A", "1");
+  const int32_t b = Id("B", "1");
+
+  ASSERT_EQ(host_->Prepare({{a, kOperationInstall}, {b, kOperationInstall}}), 0);
+  EXPECT_EQ(Status(a), "3/4");
+  EXPECT_EQ(Status(b), "3/4");
+  EXPECT_EQ(Modes(a), "44");
+  EXPECT_EQ(ReadFile(Local("a1.dat~")), bodies_["a1.dat"]);
+  EXPECT_TRUE(fs::exists(Local("a2.dat~")));  // an empty body is a valid file
+  EXPECT_EQ(fs::file_size(Local("a2.dat~")), 0u);
+  EXPECT_EQ(ReadFile(Local("b.dat~", "")), bodies_["b.dat"]);
+  EXPECT_FALSE(fs::exists(Local("a1.dat")));
+  EXPECT_GT(host_->DownloadReports(), 0);
+
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(a), "4/1");
+  EXPECT_EQ(Status(b), "4/1");
+  EXPECT_EQ(Modes(a), "55");
+  EXPECT_EQ(ReadFile(Local("a1.dat")), bodies_["a1.dat"]);
+  EXPECT_FALSE(fs::exists(Local("a1.dat~")));
+  EXPECT_EQ(ReadFile(Local("b.dat", "")), bodies_["b.dat"]);
+  ExpectInstalledPackagesWhole();
+
+  // A new version replaces A: preparing it removes the old version (the
+  // request marks it for removal), processing installs the new one.
+  Merge({Served("A", "2", {{"a3.dat", 2000}}), Served("B", "1", {{"b.dat", 5000}}, "")});
+  const int32_t a2 = Id("A", "2");
+  ASSERT_EQ(host_->Prepare({{a2, kOperationInstall}}), 0);
+  EXPECT_EQ(Status(a2), "3/4");
+  EXPECT_EQ(Modes(a2), "4");
+  EXPECT_EQ(Row("select count(*) from lmv_packages where id=" + std::to_string(a)), "0");
+  EXPECT_FALSE(fs::exists(Local("a1.dat")));
+  EXPECT_FALSE(fs::exists(Local("a2.dat")));
+  ExpectInstalledPackagesWhole();
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(a2), "4/1");
+  EXPECT_EQ(Status(b), "4/1");
+  EXPECT_EQ(ReadFile(Local("a3.dat")), bodies_["a3.dat"]);
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<ScriptedServer::Answer> answers;  // for the first file, before its right body
+  int32_t code;
+  const char* status;  // of the package after the run
+  int requests;        // of the first file
+};
+
+class FailureTest : public TransactionTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, EndsWithItsCodeAndNothingHalfInstalled) {
+  const FailureCase& c = GetParam();
+  Merge({Served("P", "1", {{"p1.dat", 4000}, {"p2.dat", 1000}})});
+  const int32_t p = Id("P", "1");
+  for (const auto& answer : c.answers) server_.Script("P1p1.dat", answer);
+
+  EXPECT_EQ(host_->Prepare({{p, kOperationInstall}}), c.code);
+  EXPECT_EQ(Status(p), c.status);
+  EXPECT_EQ(server_.Requests("P1p1.dat"), c.requests);
+  ExpectInstalledPackagesWhole();
+  // Processing afterwards never installs what was not prepared.
+  const int32_t processed = host_->Process();
+  if (c.code == 0) {
+    EXPECT_EQ(processed, 0);
+    EXPECT_EQ(Status(p), "4/1");
+  } else {
+    EXPECT_NE(Status(p), "4/1");
+  }
+  ExpectInstalledPackagesWhole();
+}
+
+ScriptedServer::Answer Wrong() { return {200, "not the right body", false}; }
+ScriptedServer::Answer Code(int status) { return {status, "error page", false}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FailureTest,
+    ::testing::Values(FailureCase{"WrongBodyOnce", {Wrong()}, 0, "3/4", 2},
+                      FailureCase{"WrongBodyTwice", {Wrong(), Wrong(), Wrong(), Wrong()}, kResultCheckFailed, "2/4", 2},
+                      FailureCase{"ServiceUnavailable", {Code(503)}, kResultDownloadFailed, "2/4", 1},
+                      FailureCase{"NotFoundTwice", {Code(404), Code(404)}, kResultDownloadFailed, "2/4", 2},
+                      FailureCase{"NotFoundOnce", {Code(404)}, 0, "3/4", 2}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TransactionTest, CancelDuringADownloadRevertsEverything) {
+  Merge({Served("Q", "1", {{"q0.dat", 800}}), Served("R", "1", {{"r.dat", 20000}})});
+  const int32_t q = Id("Q", "1");
+  const int32_t r = Id("R", "1");
+  server_.Script("R1r.dat", {200, bodies_["r.dat"], true});
+
+  host_->StartPrepare({{q, kOperationInstall}, {r, kOperationInstall}});
+  for (int i = 0; i < 200 && !fs::exists(Local("r.dat~")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  host_->Cancel();
+  EXPECT_EQ(host_->WaitForEnd(), kResultCancelled);
+  EXPECT_EQ(host_->Ends(), 1);
+  EXPECT_EQ(Status(q), "1/1");  // prepared in this run, reverted too
+  EXPECT_EQ(Status(r), "1/1");
+  EXPECT_EQ(Modes(q), "1");
+  EXPECT_EQ(Modes(r), "1");
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
+TEST_F(TransactionTest, RemovingAPreparedPackageKeepsTheInstalledVersionsFile) {
+  // Version 1 is installed at maps/same.dat; version 2 uses the same path.
+  Merge({Served("S", "1", {{"same.dat", 1000}})});
+  const int32_t s1 = Id("S", "1");
+  ASSERT_EQ(host_->Prepare({{s1, kOperationInstall}}), 0);
+  ASSERT_EQ(host_->Process(), 0);
+  const std::string installed = ReadFile(Local("same.dat"));
+
+  // Version 2, with the same path, was left prepared (its download beside it).
+  Merge({Served("S", "1", {{"same.dat", 1000}}), Served("S", "2", {{"same.dat", 1500}})});
+  const int32_t s2 = Id("S", "2");
+  {
+    RawDb raw(folder_.File("packages"));
+    ASSERT_TRUE(raw.Exec("update lmv_packages set status=3 where id=" + std::to_string(s2)));
+    ASSERT_TRUE(raw.Exec("update lmv_package_files set mode=4 where pkgid=" + std::to_string(s2)));
+  }
+  { std::ofstream(Local("same.dat~"), std::ios::binary) << bodies_["same.dat"]; }
+  // The user changes their mind: version 2 is removed again.
+  ASSERT_EQ(host_->Prepare({{s2, kOperationUninstall}}), 0);
+  EXPECT_EQ(Status(s2), "1/1");
+  EXPECT_EQ(ReadFile(Local("same.dat")), installed);
+  EXPECT_FALSE(fs::exists(Local("same.dat~")));
+  EXPECT_EQ(Status(s1), "4/1");
+  ExpectInstalledPackagesWhole();
+}
+
+TEST_F(TransactionTest, APreparedFileThatChangedIsNotInstalled) {
+  Merge({Served("T", "1", {{"t.dat", 2000}})});
+  const int32_t t = Id("T", "1");
+  ASSERT_EQ(host_->Prepare({{t, kOperationInstall}}), 0);
+  { std::ofstream(Local("t.dat~"), std::ios::binary | std::ios::trunc) << "tampered"; }
+  EXPECT_EQ(host_->Process(), kResultCheckFailed);
+  EXPECT_NE(Status(t), "4/1");
+  EXPECT_FALSE(fs::exists(Local("t.dat")));
+  ExpectInstalledPackagesWhole();
+}
+
+TEST_F(TransactionTest, AFileWithoutAddressFailsThePackage) {
+  Package package = Served("U", "1", {{"u.dat", 100}});
+  package.files[0].source_path = "";
+  Merge({package});
+  const int32_t u = Id("U", "1");
+  EXPECT_EQ(host_->Prepare({{u, kOperationInstall}}), 17);
+  EXPECT_NE(Status(u), "3/4");
+  ExpectInstalledPackagesWhole();
+}
+
+} // namespace
+} // namespace updaterlib::testing
