@@ -40,6 +40,14 @@ function(lmv_add_test name)
   lmv_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # GoogleTest's headers are most of a test file's compile time: every test
+  # shares one precompiled copy (the dialog tests, built with Qt's flags, parse
+  # their own).
+  if(NOT ARG_GUI)
+    lmv_test_pch_host()
+    target_precompile_headers(${name} REUSE_FROM lmv_test_pch)
+    lmv_quiet_pch_false_positives(${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "LMV_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LMV_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_GUI)
@@ -50,6 +58,32 @@ function(lmv_add_test name)
   if(ARG_THREADS)
     set_tests_properties(${name} PROPERTIES LABELS threads)
   endif()
+endfunction()
+
+# g++ 12 reports std::string copies inlined from a precompiled header as
+# out-of-bounds accesses (its bounds checks lose the system-header context);
+# those three checks stay on everywhere else.
+function(lmv_quiet_pch_false_positives target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
+endfunction()
+
+# The target whose precompiled GoogleTest headers every test reuses.
+function(lmv_test_pch_host)
+  if(TARGET lmv_test_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/generated/lmv_test_pch_main.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "int main() { return 0; }\n")
+  endif()
+  add_executable(lmv_test_pch ${source})
+  lmv_target_defaults(lmv_test_pch)
+  target_link_libraries(lmv_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  lmv_quiet_pch_false_positives(lmv_test_pch)
+  target_precompile_headers(lmv_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <filesystem> <thread> <atomic>)
 endfunction()
 
 # A Google Benchmark program; built, never run by the tests.

@@ -12,7 +12,7 @@ if [ -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" > /dev/null
 else
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLMV_FUZZ=ON -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
-    -DLMV_SANITIZE=address,undefined > /dev/null
+    -DLMV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1 > /dev/null
 fi
 # Only the fuzzers and what they need.
 targets=$(ninja -C "$build" -t targets all | sed -n 's#^fuzzers/\([^:]*\): .*#\1#p' | sort -u)

@@ -22,7 +22,8 @@ tsan="$root/build-tsan"
 if [ -f "$tsan/build.ninja" ]; then
   cmake -S "$root" -B "$tsan" > /dev/null
 else
-  cmake -S "$root" -B "$tsan" -G Ninja -DLMV_SANITIZE=thread -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF > /dev/null
+  cmake -S "$root" -B "$tsan" -G Ninja -DLMV_SANITIZE=thread -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1 > /dev/null
 fi
 threaded=$(ctest --test-dir "$tsan" -N -L threads | sed -n 's/^ *Test *#[0-9]*: //p')
 # shellcheck disable=SC2086

@@ -42,7 +42,9 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build "$root/build"
+configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS=-O2 -DNDEBUG"
 if [ "${1:-}" = --with-sanitizers ]; then
-  configure_and_build "$root/build-asan" -DLMV_SANITIZE=address,undefined -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF
+  # -O1 without debug information: these builds exist to run the tests.
+  configure_and_build "$root/build-asan" -DLMV_SANITIZE=address,undefined -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
+    -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1
 fi

@@ -203,6 +203,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NotFoundOnce", {Code(404)}, 0, "3/4", 2}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TransactionTest, AFullDiskInTheWorkingFolderFailsThePreparationAndASecondRunCompletes) {
+  Merge({Served("D", "1", {{"d1.dat", 3000}, {"d2.dat", 3000}})});
+  const int32_t d = Id("D", "1");
+  platform::SetWriteFaultAfterBytes(4000);  // the disk fills up during the second file
+  const int32_t code = host_->Prepare({{d, kOperationInstall}});
+  platform::SetWriteFaultAfterBytes(-1);
+  EXPECT_EQ(code, kResultDownloadFailed);
+  EXPECT_NE(Status(d), "3/4");
+  EXPECT_NE(Status(d), "4/1");
+  ExpectInstalledPackagesWhole();
+  EXPECT_NE(host_->Process(), -1);
+  EXPECT_NE(Status(d), "4/1");
+  ExpectInstalledPackagesWhole();
+
+  // With room again, the same request prepares and installs the package.
+  ASSERT_EQ(host_->Prepare({{d, kOperationInstall}}), 0);
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(d), "4/1");
+  EXPECT_EQ(ReadFile(Local("d1.dat")), bodies_["d1.dat"]);
+  EXPECT_EQ(ReadFile(Local("d2.dat")), bodies_["d2.dat"]);
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
 TEST_F(TransactionTest, CancelDuringADownloadRevertsEverything) {
   Merge({Served("Q", "1", {{"q0.dat", 800}}), Served("R", "1", {{"r.dat", 20000}})});
   const int32_t q = Id("Q", "1");

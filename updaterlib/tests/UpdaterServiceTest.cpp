@@ -344,13 +344,13 @@ TEST_F(UpdaterServiceTest, CancelWhileIdleIsAnnouncedOnceAndDropsRunProgress) {
   EXPECT_TRUE(recorder.Copy(recorder.ends).empty());
 }
 
-TEST_F(UpdaterServiceTest, PreparationAndProcessingEndOnceWithoutATransaction) {
+TEST_F(UpdaterServiceTest, PreparationAndProcessingOfAnUnknownPackageEndOnceEach) {
   Start("/packages/");
-  service->PreparePackages({{1, 4}});
+  service->PreparePackages({{1, 4}});  // no such package: nothing to do
   ASSERT_TRUE(recorder.WaitForEnds(1));
   service->StartProcessPackages();
   ASSERT_TRUE(recorder.WaitForEnds(2));
-  EXPECT_EQ(recorder.Copy(recorder.ends), (std::vector<Done>{{2, 22, "cancelled"}, {3, 22, ""}}));
+  EXPECT_EQ(recorder.Copy(recorder.ends), (std::vector<Done>{{2, 0, ""}, {3, 0, ""}}));
   ASSERT_TRUE(recorder.WaitForState(0));
   using Change = std::pair<int32_t, int32_t>;
   EXPECT_EQ(recorder.Copy(recorder.states), (std::vector<Change>{{5, 0}, {0, 2}, {2, 0}, {0, 3}, {3, 0}}));

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "ostrellib/debug/Log.h"
@@ -24,8 +26,31 @@ constexpr std::size_t kSniffMinimum = 13;
 
 } // namespace
 
-void HttpRequestWizard::RequestThr::FileCloser::operator()(std::FILE* file) const {
-  std::fclose(file);
+bool HttpRequestWizard::RequestThr::OutputFile::Create(const char* path) {
+  Close();
+  handle_ = platform::OpenFile(path, true, platform::FileDisposition::kCreateAlways);
+  return IsOpen();
+}
+
+bool HttpRequestWizard::RequestThr::OutputFile::Write(const char* data, std::size_t bytes, std::size_t* written) {
+  *written = 0;
+  while (*written < bytes) {
+    const std::size_t block = std::min<std::size_t>(bytes - *written, UINT32_MAX);
+    uint32_t done = 0;
+    const bool ok = platform::WriteFile(handle_, data + *written, static_cast<uint32_t>(block), &done);
+    *written += done;
+    if (!ok) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void HttpRequestWizard::RequestThr::OutputFile::Close() {
+  if (IsOpen()) {
+    platform::CloseFile(handle_);
+    handle_ = platform::kInvalidFileHandle;
+  }
 }
 
 void HttpRequestWizard::RequestThr::CurlCleanup::operator()(void* handle) const {
@@ -86,8 +111,7 @@ void HttpRequestWizard::RequestThr::Run() {
     LMV_LOG(g_logHttpRequestWizard, kError, "Task %i has no target file.", owner_->TaskId());
     return;
   }
-  output_.reset(std::fopen(target, "wb"));
-  if (!output_) {
+  if (!output_.Create(target)) {
     LMV_LOG(g_logHttpRequestWizard, kError, "Failed to open %s for writing.", target);
     return;
   }
@@ -95,7 +119,7 @@ void HttpRequestWizard::RequestThr::Run() {
   curl_.reset(curl_easy_init());
   if (!curl_) {
     LMV_LOG(g_logHttpRequestWizard, kError, "Failed to set up a transfer for task %i.", owner_->TaskId());
-    output_.reset();
+    output_.Close();
     DeleteTarget();
     return;
   }
@@ -173,15 +197,14 @@ void HttpRequestWizard::RequestThr::OnThreadEnd() {
 }
 
 bool HttpRequestWizard::RequestThr::CloseOutput() {
-  if (!output_) {
-    return true;
-  }
-  return std::fclose(output_.release()) == 0;
+  // Every block went to the file as it came (a failed write is seen there).
+  output_.Close();
+  return true;
 }
 
 void HttpRequestWizard::RequestThr::DeleteTarget() {
   if (const char* target = owner_->GetTargetFile()) {
-    std::remove(target);
+    platform::DeleteFile(target);
   }
 }
 
@@ -201,22 +224,22 @@ std::size_t HttpRequestWizard::RequestThr::Write(const char* data, std::size_t b
   if (IsCancelRequested()) {
     return 0;
   }
-  if (!output_) {
+  if (!output_.IsOpen()) {
     fileFailed_ = true;
     return 0;
   }
   if (bytesWritten_ == 0 && bytes > kSniffMinimum && data[0] == '<' &&
       std::string_view(data, bytes).find(kNotFoundText) != std::string_view::npos) {
-    output_.reset();
+    output_.Close();
     DeleteTarget();
     notFound_ = true;
     return 0;
   }
-  const std::size_t written = std::fwrite(data, 1, bytes, output_.get());
-  bytesWritten_ += written;
-  if (written < bytes) {
+  std::size_t written = 0;
+  if (!output_.Write(data, bytes, &written)) {
     fileFailed_ = true;
   }
+  bytesWritten_ += written;
   const uint32_t now = platform::GetTickCount();
   if (!progressReported_ || now - lastProgressTick_ >= kProgressIntervalMs) {
     progressReported_ = true;

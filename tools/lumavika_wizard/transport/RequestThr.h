@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "ostrellib/system/Athr.h"
+#include "platform/system/FileApi.h"
 #include "tools/lumavika_wizard/transport/HttpRequestWizard.h"
 #include "tools/lumavika_wizard/transport/HttpTransportSettings.h"
 
@@ -33,8 +33,22 @@ public:
   bool IsCancelRequested() const { return cancel_.load(std::memory_order_acquire); }
 
 private:
-  struct FileCloser {
-    void operator()(std::FILE* file) const;
+  // The target file, written through the platform's file layer (so that its
+  // failures, a full disk among them, come back as they do for every file).
+  class OutputFile {
+  public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Close(); }
+    bool Create(const char* path);
+    bool IsOpen() const { return handle_ != platform::kInvalidFileHandle; }
+    // Writes all bytes; false (and the bytes that went in `written`) when the file takes fewer.
+    bool Write(const char* data, std::size_t bytes, std::size_t* written);
+    void Close();
+
+  private:
+    platform::FileHandle handle_ = platform::kInvalidFileHandle;
   };
   struct CurlCleanup {
     void operator()(void* handle) const;
@@ -49,7 +63,7 @@ private:
   std::string BuildUrl(void* curl) const;
 
   std::atomic<bool> cancel_{false};
-  std::unique_ptr<std::FILE, FileCloser> output_;
+  OutputFile output_;
   std::unique_ptr<void, CurlCleanup> curl_;
   uint64_t bytesWritten_ = 0;
   HttpRequestWizard* const owner_;
