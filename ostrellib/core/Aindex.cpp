@@ -4,7 +4,7 @@
 #include <cstring>
 
 uint64_t Aindex::GetKey(const void* element) const {
-  // The element's address, sign-extended as the original 32-bit pointers were.
+  // The default key: the element's address, sign-extended to 64 bits.
   return static_cast<uint64_t>(static_cast<int64_t>(reinterpret_cast<intptr_t>(element)));
 }
 

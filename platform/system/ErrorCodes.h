@@ -40,7 +40,7 @@ enum ErrorCode : uint32_t {
 // The Win32 code for an errno value; unknown values give kErrorInvalidFunction.
 uint32_t ErrorFromErrno(int err);
 
-// Per-thread last error, as the design's callers read it after a failure.
+// Per-thread last error, as callers read it after a failure.
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
 
