@@ -1,0 +1,23 @@
+# The bundled demo: the catalogue generator's output served by lmv_demo_server
+# (scripts/run_wizard.sh starts it on a free port), and its test.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LMV_DEMO_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+lmv_add_library(lmv_demo_catalogue_server
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo/DemoCatalogueServer.cpp
+  LIBS PkgConfig::LMV_DEMO_HTTPLIB Threads::Threads)
+
+add_executable(lmv_demo_server ${CMAKE_CURRENT_LIST_DIR}/demo/DemoServerMain.cpp)
+lmv_target_defaults(lmv_demo_server)
+target_link_libraries(lmv_demo_server PRIVATE lmv_demo_catalogue_server)
+set_target_properties(lmv_demo_server PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+lmv_add_test(lmv_demo_catalogue_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo/DemoCatalogueTest.cpp
+  LIBS lmv_demo_catalogue_server updaterlib)
+
+# The server program as the script runs it: a free port read from its output,
+# the description fetched, a clean end on SIGTERM.
+add_test(NAME lmv_demo_server_program
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo/server_program_test.sh $<TARGET_FILE:lmv_demo_server>
+          ${CMAKE_CURRENT_LIST_DIR}/demo/make_catalogue.py)
+set_tests_properties(lmv_demo_server_program PROPERTIES TIMEOUT 60)

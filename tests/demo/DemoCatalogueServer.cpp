@@ -1,0 +1,104 @@
+#include "tests/demo/DemoCatalogueServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path.string());
+  }
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+} // namespace
+
+struct DemoCatalogueServer::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  std::string description;
+  // URL path ("/files/...") → bytes. Only these paths are ever answered.
+  std::map<std::string, std::string> files;
+};
+
+DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int port)
+    : impl_(std::make_unique<Impl>()) {
+  namespace fs = std::filesystem;
+  Impl& impl = *impl_;
+  const fs::path folder(catalogueFolder);
+  impl.description = ReadWholeFile(folder / "updates.xml");
+  const fs::path filesFolder = folder / "files";
+  if (fs::is_directory(filesFolder)) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(filesFolder)) {
+      if (entry.is_regular_file()) {
+        const std::string relative = entry.path().lexically_relative(folder).generic_string();
+        impl.files.emplace("/" + relative, ReadWholeFile(entry.path()));
+      }
+    }
+  }
+
+  if (port == 0) {
+    impl.port = impl.server.bind_to_any_port("127.0.0.1");
+  } else if (impl.server.bind_to_port("127.0.0.1", port)) {
+    impl.port = port;
+  } else {
+    impl.port = -1;
+  }
+  if (impl.port <= 0) {
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  ReplaceAll(impl.description, kServerPlaceholder, Address());
+
+  impl.server.Get(kDescriptionPath, [&impl](const httplib::Request&, httplib::Response& res) {
+    res.set_content(impl.description, "text/xml");
+  });
+  impl.server.Get(R"(/files/.+)", [&impl](const httplib::Request& req, httplib::Response& res) {
+    const auto found = impl.files.find(req.path);
+    if (found == impl.files.end()) {
+      res.status = 404;
+      return;
+    }
+    res.set_content(found->second, "application/octet-stream");
+  });
+}
+
+DemoCatalogueServer::~DemoCatalogueServer() { Stop(); }
+
+int DemoCatalogueServer::Port() const { return impl_->port; }
+
+std::string DemoCatalogueServer::Address() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void DemoCatalogueServer::Start() {
+  Impl& impl = *impl_;
+  if (impl.thread.joinable()) {
+    return;
+  }
+  impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+  for (int i = 0; i < 1000 && !impl.server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void DemoCatalogueServer::Stop() {
+  Impl& impl = *impl_;
+  if (impl.thread.joinable()) {
+    impl.server.stop();
+    impl.thread.join();
+  }
+}
