@@ -1,8 +1,8 @@
 #include "ostrellib/core/TimeStamp.h"
 
 #include <cstdio>
-#include <ctime>
-#include <sys/time.h>
+
+#include "platform/system/SystemServices.h"
 
 namespace {
 
@@ -64,19 +64,15 @@ void TimeStampToSystemTime(TimeStamp stamp, SystemTime& out) {
 }
 
 void GetLocalTimeStamp(TimeStamp& out) {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  const time_t seconds = now.tv_sec;
-  tm local{};
-  localtime_r(&seconds, &local);
+  const platform::LocalTime now = platform::GetLocalTime();
   SystemTime time;
-  time.year = static_cast<uint16_t>(local.tm_year + 1900);
-  time.month = static_cast<uint16_t>(local.tm_mon + 1);
-  time.day = static_cast<uint16_t>(local.tm_mday);
-  time.hour = static_cast<uint16_t>(local.tm_hour);
-  time.minute = static_cast<uint16_t>(local.tm_min);
-  time.second = static_cast<uint16_t>(local.tm_sec);
-  time.milliseconds = static_cast<uint16_t>(now.tv_usec / 1000);
+  time.year = now.year;
+  time.month = now.month;
+  time.day = now.day;
+  time.hour = now.hour;
+  time.minute = now.minute;
+  time.second = now.second;
+  time.milliseconds = now.milliseconds;
   out = SystemTimeToTimeStamp(time);
 }
 

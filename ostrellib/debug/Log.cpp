@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unistd.h>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/debug/LogSink.h"
+#include "platform/system/SystemServices.h"
 
 namespace ostrellib::debug {
 namespace {
@@ -63,7 +63,7 @@ std::string QualifiedFunctionName(const char* pretty) {
   return std::string(head.substr(start));
 }
 
-unsigned CurrentThreadId() { return static_cast<unsigned>(::gettid()); }
+unsigned CurrentThreadId() { return platform::GetCurrentThreadId(); }
 
 } // namespace
 

@@ -1,10 +1,9 @@
 #include "ostrellib/debug/LogSink.h"
 
-#include <syslog.h>
-#include <unistd.h>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/TimeStamp.h"
+#include "platform/system/SystemServices.h"
 
 namespace ostrellib::debug {
 namespace {
@@ -13,7 +12,7 @@ constinit LogSink* g_firstSink = nullptr;
 
 void SystemLogOutput(const char16_t* text) {
   const Astring line(text);
-  ::syslog(LOG_DEBUG, "%s", line.c_str());
+  platform::WriteSystemLogDebug(line.c_str());
 }
 
 std::atomic<DebugOutputFunction> g_debugOutput{&SystemLogOutput};
@@ -112,7 +111,7 @@ void DebugSink::Write(const LogLocation& location, const char* moduleName, int l
 }
 
 StdErrSink::StdErrSink(const char* colourLetters)
-    : LogSink(colourLetters), stream_(stderr), isTerminal_(::isatty(STDERR_FILENO) == 1) {}
+    : LogSink(colourLetters), stream_(stderr), isTerminal_(platform::IsStandardErrorTerminal()) {}
 
 void StdErrSink::SetOutput(std::FILE* stream, bool isTerminal) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
