@@ -98,8 +98,45 @@ PackageFileTask::PackageFileTask(PackageTask* packageTask, const PackageFile& fi
 
 PackageFileTask::~PackageFileTask() {
   StopListeningToManager();
-  delete installJob_;
-  delete uninstallJob_;
+  // An install or uninstall job still out belongs to its job thread until its
+  // finished event is delivered (the event is dropped once this task's
+  // notifier is gone): it is not deleted here, and a call that is running is
+  // waited for, so that it never works on a destroyed task.
+  jobGuard_->CloseAndWait();
+}
+
+bool PackageFileTask::JobGuard::Enter() {
+  std::lock_guard<std::mutex> guard(lock);
+  if (closed) {
+    return false;
+  }
+  running = true;
+  return true;
+}
+
+void PackageFileTask::JobGuard::Leave() {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    running = false;
+  }
+  idle.notify_all();
+}
+
+void PackageFileTask::JobGuard::CloseAndWait() {
+  std::unique_lock<std::mutex> guard(lock);
+  closed = true;
+  idle.wait(guard, [this] { return !running; });
+}
+
+std::function<TaskError()> PackageFileTask::GuardedCall(TaskError (PackageFileTask::*call)()) {
+  return [this, call, guard = jobGuard_] {
+    if (!guard->Enter()) {
+      return TaskError::Cancelled();
+    }
+    const TaskError result = (this->*call)();
+    guard->Leave();
+    return result;
+  };
 }
 
 TransactionHost* PackageFileTask::Host() const { return packageTask_->GetTransaction()->GetService(); }
@@ -433,9 +470,7 @@ void PackageFileTask::OnMd5Failed() {
 // --- Install and uninstall -------------------------------------------------------
 
 bool PackageFileTask::StartInstall() {
-  delete installJob_;
-  installJob_ = nullptr;
-  auto job = std::make_unique<CallJob>(kInstallJobType, [this] { return DoInstall(); });
+  auto job = std::make_unique<CallJob>(kInstallJobType, GuardedCall(&PackageFileTask::DoInstall));
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
   request->doneNotifier = &jobNotifier_;
@@ -456,9 +491,7 @@ bool PackageFileTask::StartUninstall() {
     Succeed();
     return true;
   }
-  delete uninstallJob_;
-  uninstallJob_ = nullptr;
-  auto job = std::make_unique<CallJob>(kUninstallJobType, [this] { return DoUninstall(); });
+  auto job = std::make_unique<CallJob>(kUninstallJobType, GuardedCall(&PackageFileTask::DoUninstall));
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
   request->doneNotifier = &jobNotifier_;

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 
@@ -129,6 +132,21 @@ private:
   // Job thread.
   TaskError DoInstall();
   TaskError DoUninstall();
+
+  // Lets a job thread's call run only while the task exists, and the task's
+  // destruction wait for a call that is running.
+  struct JobGuard {
+    bool Enter();
+    void Leave();
+    void CloseAndWait();
+
+    std::mutex lock;
+    std::condition_variable idle;
+    bool running = false;
+    bool closed = false;
+  };
+  // The call as a job thread runs it: through the guard.
+  std::function<TaskError()> GuardedCall(TaskError (PackageFileTask::*call)());
   // Job thread: the prepared file is still there and still has its checksum.
   TaskError VerifyPreparedFile();
 
@@ -150,6 +168,7 @@ private:
   ostrellib::core::AsyncMd5* md5Job_ = nullptr;
   CallJob* installJob_ = nullptr;
   CallJob* uninstallJob_ = nullptr;
+  std::shared_ptr<JobGuard> jobGuard_ = std::make_shared<JobGuard>();
 };
 
 } // namespace updaterlib

@@ -1,3 +1,4 @@
+#include <unordered_map>
 #include "ostrellib/core/Notifier.h"
 
 #include <algorithm>
@@ -53,10 +54,42 @@ std::vector<Notifier*> ListenerBase::Notifiers() const {
   return notifiers_;
 }
 
-Notifier::Notifier(Athr* target) : target_(target) {}
+namespace {
+
+// The notifiers alive now, each with the serial of its life, so that an event
+// queued for a notifier that is gone (or for another one built at the same
+// address since) is recognised and not delivered.
+std::unordered_map<const Notifier*, uint64_t>& LiveNotifiers() {
+  static auto* live = new std::unordered_map<const Notifier*, uint64_t>;
+  return *live;
+}
+uint64_t g_nextNotifierSerial = 1;
+
+} // namespace
+
+Notifier::Notifier(Athr* target) : target_(target) {
+  std::lock_guard<std::recursive_mutex> guard(NotificationLock());
+  serial_ = g_nextNotifierSerial++;
+  LiveNotifiers()[this] = serial_;
+}
+
+void Notifier::DeliverPosted(Event* event) {
+  bool alive = false;
+  {
+    std::lock_guard<std::recursive_mutex> guard(NotificationLock());
+    const auto it = LiveNotifiers().find(event->notifier);
+    alive = it != LiveNotifiers().end() && it->second == event->notifierSerial;
+  }
+  if (alive) {
+    event->notifier->Notify(event);
+  } else {
+    delete event;
+  }
+}
 
 Notifier::~Notifier() {
   std::lock_guard<std::recursive_mutex> guard(NotificationLock());
+  LiveNotifiers().erase(this);
   for (Entry& entry : handlers_) {
     if (!entry.dead && entry.listener) {
       entry.listener->RemoveNotifier(this);
@@ -118,6 +151,7 @@ void Notifier::Notify(Event* event) {
 
 void Notifier::Post(Event* event) {
   event->notifier = this;
+  event->notifierSerial = serial_;
   if (target_) {
     if (!target_->PostMsg(kMessageEvent, reinterpret_cast<intptr_t>(event), 0)) {
       delete event;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <vector>
@@ -58,6 +59,11 @@ public:
   // Removes every handler of the listener.
   void RemoveListener(ListenerBase* listener);
 
+  // Delivers an event that was posted to a target thread: to its notifier
+  // when that notifier still exists, else the event is only deleted (its
+  // owner may have gone while the event waited in the queue).
+  static void DeliverPosted(Event* event);
+
   // Runs the live handlers on the calling thread, then deletes the event.
   void Notify(Event* event);
   // Delivers the event: through the target thread when there is one (the
@@ -70,6 +76,8 @@ public:
 
 private:
   friend class ListenerBase;
+
+  uint64_t serial_ = 0;
 
   struct Entry {
     ListenerBase* listener;

@@ -34,7 +34,7 @@ bool EventDispatcherLoopSource::Dispatch() {
   loop_->ConsumeMessage();
   if (event) {
     if (event->notifier) {
-      event->notifier->Notify(event);
+      core::Notifier::DeliverPosted(event);
     } else {
       delete event;  // never posted through a notifier: nobody to tell
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ostrellib/core/Notifier.h"
@@ -32,6 +33,29 @@ struct Receiver : ListenerBase {
   std::atomic<int> sum{0};
   std::atomic<int> count{0};
 };
+
+TEST(NotifierOnThread, EventWaitingForANotifierThatIsGoneIsDeletedUndelivered) {
+  Athr target;
+  ASSERT_TRUE(target.CreateThread());
+  Receiver receiver;
+  std::atomic<bool> release{false};
+  // Keep the target thread busy so that the events wait in its queue.
+  ASSERT_TRUE(target.PostAsyncCall([&] { lmvtest::WaitUntil([&] { return release.load(); }); }));
+  auto notifier = std::make_unique<Notifier>(&target);
+  notifier->AddListener(&receiver, &Receiver::OnEvent);
+  notifier->Post(new CountedEvent(1));
+  notifier->Post(new CountedEvent(2));
+  notifier.reset();
+  // A new notifier may take the same address: the old events are still not its own.
+  Notifier successor(&target);
+  successor.AddListener(&receiver, &Receiver::OnEvent);
+  release = true;
+  EXPECT_TRUE(lmvtest::WaitUntil([] { return g_live.load() == 0; }));
+  successor.Post(new CountedEvent(40));
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return receiver.count.load() == 1; }));
+  EXPECT_EQ(receiver.sum.load(), 40);
+  EXPECT_TRUE(target.HardStop());
+}
 
 TEST(NotifierOnThread, EventReachesItsListenerOnTheTargetThreadAndIsDeleted) {
   Athr target;
