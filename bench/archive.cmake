@@ -2,4 +2,4 @@
 # liblzma decoding the same chunks directly.
 lmv_add_benchmark(archive_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ArchiveBench.cpp ${PROJECT_SOURCE_DIR}/ostrellib/files/tests/ArchiveFixtures.cpp
-  LIBS ostrellib)
+  LIBS ostrellib_base)

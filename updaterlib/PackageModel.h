@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ostrellib/graphic/AbstractDataAdapter.h"
+#include "ostrellib/graphic/interfaces/AbstractDataAdapter.h"
 
 namespace ostrellib::sqlite {
 class Connection;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ostrellib/graphic/Crc32OfString.h"
+#include "ostrellib/core/Crc32OfString.h"
 
 void TextTableRow::Init(int32_t n) {
   count = n;

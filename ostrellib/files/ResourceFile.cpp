@@ -1,7 +1,7 @@
 #include "ostrellib/files/ResourceFile.h"
 
-#include "ostrellib/graphic/Asound.h"
-#include "ostrellib/graphic/Image.h"
+#include "ostrellib/graphic/interfaces/ImageLoader.h"
+#include "ostrellib/graphic/interfaces/SoundLoader.h"
 
 ResourceFile::ResourceFile(bool mapped) : mapped_(mapped) {}
 
@@ -56,7 +56,7 @@ bool ResourceFile::OpenBlock(uint32_t id1, uint32_t id2, uint32_t id3) {
   return FindBlokByIds(id1, id2, id3, &index) && CopyBlockToStream(index);
 }
 
-bool ResourceFile::LoadSound(Asound* sound, const char* name) {
+bool ResourceFile::LoadSound(SoundLoader* sound, const char* name) {
   if (sound == nullptr) {
     return false;
   }
@@ -72,7 +72,7 @@ bool ResourceFile::LoadSound(Asound* sound, const char* name) {
   return FindBlok(kTypeNamed, name, &index) && CopyBlockToStream(index) && sound->LoadFile(&stream_, name);
 }
 
-bool ResourceFile::LoadImage(Image* image, const char* name) {
+bool ResourceFile::LoadImage(ImageLoader* image, const char* name) {
   if (image == nullptr) {
     return false;
   }

@@ -14,8 +14,8 @@
 #include "ostrellib/files/MemoryMappedFile.h"
 #include "ostrellib/files/OstFile.h"
 
-class Asound;
-class Image;
+class SoundLoader;
+class ImageLoader;
 
 class ResourceFile : public OstFile {
 public:
@@ -27,8 +27,8 @@ public:
   bool Open(const char* path);
 
   bool OpenBlock(uint32_t id1, uint32_t id2, uint32_t id3);
-  bool LoadSound(Asound* sound, const char* name);
-  bool LoadImage(Image* image, const char* name);
+  bool LoadSound(SoundLoader* sound, const char* name);
+  bool LoadImage(ImageLoader* image, const char* name);
 
   uint8_t ReadByte();
   uint16_t ReadWord();

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "ostrellib/core/Astream.h"
+#include "ostrellib/graphic/interfaces/SoundLoader.h"
 
-class Asound : public Astream {
+class Asound : public Astream, public SoundLoader {
 public:
   Asound() = default;
   ~Asound() override = default;
 
   // A clip from a memory block: a size below 5 is refused; the first 4 bytes
   // are the header word, the rest goes into the clip's stream.
-  virtual bool LoadFromMemory(const void* data, uint32_t size, const char* name);
+  bool LoadFromMemory(const void* data, uint32_t size, const char* name) override;
   // A clip from the bytes held in a stream (all of them are moved here).
-  virtual bool LoadFile(Astream* stream, const char* name);
+  bool LoadFile(Astream* stream, const char* name) override;
 
   // Whether the lower-cased name holds ".wav" after its first character.
   static bool IsWavName(const char* name);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/TextTable.h"
-#include "ostrellib/graphic/Crc32OfString.h"
+#include "ostrellib/core/Crc32OfString.h"
 
 namespace {
 

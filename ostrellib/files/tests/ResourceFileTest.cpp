@@ -6,14 +6,14 @@
 #include "ostrellib/files/ResourceFile.h"
 #include "ostrellib/files/tests/ArchiveFixtures.h"
 #include "ostrellib/graphic/Asound.h"
-#include "ostrellib/graphic/Image.h"
+#include "ostrellib/graphic/interfaces/ImageLoader.h"
 
 using namespace archive_fixtures;
 
 namespace {
 
 // A stand-in for the engine's image decoder: records what it was given.
-class StandInImage : public Image {
+class StandInImage : public ImageLoader {
 public:
   bool LoadEngineImageFromMemory(const void* data) override {
     std::memcpy(header, data, 4);

@@ -2,7 +2,7 @@
 
 #include "ostrellib/core/FavoritesLayerSettings.h"
 #include "ostrellib/graphic/Asound.h"
-#include "ostrellib/graphic/Crc32OfString.h"
+#include "ostrellib/core/Crc32OfString.h"
 #include "ostrellib/graphic/MapArchive.h"
 
 namespace {

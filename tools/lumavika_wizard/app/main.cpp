@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "ostrellib/core/LibraryStartup.h"
+#include "tools/lumavika_wizard/app/StartupRegistrations.h"
 #include "tools/lumavika_wizard/ui/CommandLine.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   // Before anything logs or reads the settings file: the log modules in
   // their set order and the library's statics.
-  ostrellib::core::RegisterLibraryStatics();
+  RegisterLibraryStatics();
   QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(kArtWindowIcon));
   LmvWizardApp wizard;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ostrellib/core/LibraryStartup.h"
+#include "tools/lumavika_wizard/app/StartupRegistrations.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/graphic/GraphicGlobals.h"
 
@@ -15,9 +15,9 @@ LMV_DEFINE_LOG_MODULE(g_logStartupTestHelper, "StartupTestHelper");
 LMV_DEFINE_LOG_MODULE(g_logStartupTestListed, "HttpDownloadManager");
 
 TEST(LibraryStartup, ModulesAreRegisteredInTheListedOrderAheadOfOthers) {
-  core::RegisterLibraryStatics();
+  RegisterLibraryStatics();
   size_t count = 0;
-  const char* const* names = core::StartupLogModuleNames(&count);
+  const char* const* names = StartupLogModuleNames(&count);
   ASSERT_EQ(count, 32u);
   EXPECT_STREQ(names[0], "RapiPackageFileTask");
   EXPECT_STREQ(names[31], "LocalPackageFileTask");
@@ -43,7 +43,7 @@ TEST(LibraryStartup, ModulesAreRegisteredInTheListedOrderAheadOfOthers) {
   EXPECT_EQ(debug::FindLogModule("HttpDownloadManager"), &g_logStartupTestListed);
   // Rebuilding gives the same order.
   const debug::LogModule* head = debug::FirstLogModule();
-  core::RegisterLibraryStatics();
+  RegisterLibraryStatics();
   EXPECT_EQ(debug::FirstLogModule(), head);
   bool headListed = false;
   for (size_t i = 0; i < count; ++i) {
@@ -54,7 +54,7 @@ TEST(LibraryStartup, ModulesAreRegisteredInTheListedOrderAheadOfOthers) {
 }
 
 TEST(LibraryStartup, DerivesTheMapViewDrawingValues) {
-  core::RegisterLibraryStatics();
+  RegisterLibraryStatics();
   const MapViewDrawingValues& values = GetMapViewDrawingValues();
   EXPECT_EQ(values.base, 86);
   EXPECT_EQ(values.plusFour, 90);

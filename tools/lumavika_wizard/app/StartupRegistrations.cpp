@@ -1,13 +1,9 @@
-#include "ostrellib/core/LibraryStartup.h"
+#include "tools/lumavika_wizard/app/StartupRegistrations.h"
 
-#include <cstring>
 #include <iterator>
-#include <vector>
 
-#include "ostrellib/debug/Log.h"
+#include "ostrellib/debug/LogModuleOrder.h"
 #include "ostrellib/graphic/GraphicGlobals.h"
-
-namespace ostrellib::core {
 
 namespace {
 
@@ -57,36 +53,7 @@ const char* const* StartupLogModuleNames(size_t* count) {
 }
 
 void RegisterLibraryStatics() {
-  std::vector<debug::LogModule*> all;
-  for (debug::LogModule* module = debug::FirstLogModule(); module != nullptr; module = module->Next()) {
-    all.push_back(module);
-  }
-  const auto listedPlace = [](const debug::LogModule* module) -> size_t {
-    for (size_t i = 0; i < std::size(kStartupLogModuleNames); ++i) {
-      if (std::strcmp(module->Name(), kStartupLogModuleNames[i]) == 0) {
-        return i;
-      }
-    }
-    return std::size(kStartupLogModuleNames);
-  };
-  debug::ClearLogModuleRegistry();
-  // Modules outside the list (helpers of the program, tests) keep their
-  // relative order, behind the listed ones: dropping them would leave them
-  // without sinks for good.
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (listedPlace(*it) == std::size(kStartupLogModuleNames)) {
-      debug::RegisterLogModule(**it);
-    }
-  }
-  for (size_t i = 0; i < std::size(kStartupLogModuleNames); ++i) {
-    for (debug::LogModule* module : all) {
-      if (listedPlace(module) == i) {
-        debug::RegisterLogModule(*module);
-      }
-    }
-  }
+  ostrellib::debug::RegisterLogModulesInOrder(kStartupLogModuleNames, std::size(kStartupLogModuleNames));
   InitGraphicGlobalMap();
   DeriveMapViewDrawingValues();
 }
-
-} // namespace ostrellib::core

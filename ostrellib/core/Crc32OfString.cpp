@@ -1,4 +1,4 @@
-#include "ostrellib/graphic/Crc32OfString.h"
+#include "ostrellib/core/Crc32OfString.h"
 
 #include <cstring>
 
