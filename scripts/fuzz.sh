@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (address and undefined-behaviour
-# sanitizers) and runs each for a bounded time.
+# Runs each libFuzzer target of the sanitizer build (build-san/, made by
+# scripts/setup.sh --with-sanitizers: clang, address and undefined-behaviour
+# sanitizers, coverage instrumentation) for a bounded time, building only
+# what is missing.
 #   LMV_FUZZ_SECONDS  seconds per target (default 20)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${LMV_FUZZ_SECONDS:-20}
-build="$root/build-fuzz"
+build="$root/build-san"
 
-if [ -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" > /dev/null
-else
-  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLMV_FUZZ=ON -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
-    -DLMV_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1 > /dev/null
+if [ ! -f "$build/build.ninja" ]; then
+  echo "fuzz: no sanitizer build in $build; run scripts/setup.sh --with-sanitizers first" >&2
+  exit 1
 fi
 # Only the fuzzers and what they need.
 targets=$(ninja -C "$build" -t targets all | sed -n 's#^fuzzers/\([^:]*\): .*#\1#p' | sort -u)

@@ -2,7 +2,10 @@
 # Installs what the project needs from Debian (only what is missing), then
 # configures and builds it.
 #   scripts/setup.sh                    the normal build in build/
-#   scripts/setup.sh --with-sanitizers  also the sanitizer build in build-asan/
+#   scripts/setup.sh --with-sanitizers  also the sanitizer build in build-san/:
+#       clang with the address and undefined-behaviour sanitizers and the
+#       fuzzers' coverage instrumentation, so that one build serves both the
+#       sanitizer tests and the libFuzzer targets (scripts/fuzz.sh)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,12 +42,14 @@ configure_and_build() {
   else
     cmake -S "$root" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" -j "$jobs"
+  local TIMEFORMAT="   $(basename "$dir"): %R s (CPU: user %U s, system %S s)"
+  time cmake --build "$dir" -j "$jobs"
 }
 
 configure_and_build "$root/build" -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS=-O2 -DNDEBUG"
 if [ "${1:-}" = --with-sanitizers ]; then
-  # -O1 without debug information: these builds exist to run the tests.
-  configure_and_build "$root/build-asan" -DLMV_SANITIZE=address,undefined -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF \
-    -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1
+  # -O1 without debug information: this build exists to run the tests and
+  # the fuzzers.
+  CC=clang CXX=clang++ configure_and_build "$root/build-san" -DLMV_SANITIZE=address,undefined -DLMV_FUZZ=ON \
+    -DLMV_GUI=OFF -DLMV_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O1 -DCMAKE_C_FLAGS=-O1
 fi

@@ -25,9 +25,15 @@ const char* BaseNameOf(const char* path) {
 }
 
 // "bool Afile::Read(void*, int) const" -> "Afile::Read": the name that stands
-// before the parameter list, without return type.
+// before the parameter list, without return type. Clang spells an anonymous
+// namespace "(anonymous namespace)", g++ "{anonymous}": both give the latter.
 std::string QualifiedFunctionName(const char* pretty) {
-  std::string_view text(pretty);
+  std::string spelled(pretty);
+  static constexpr std::string_view kClangAnonymous = "(anonymous namespace)";
+  for (size_t at = spelled.find(kClangAnonymous); at != std::string::npos; at = spelled.find(kClangAnonymous, at)) {
+    spelled.replace(at, kClangAnonymous.size(), "{anonymous}");
+  }
+  std::string_view text(spelled);
   // The parameter list opens at the first '(' that is not part of "operator()".
   size_t open = std::string_view::npos;
   int angle = 0;

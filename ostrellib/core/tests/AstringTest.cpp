@@ -178,7 +178,8 @@ TEST(AstringAssign, CopyMoveAndSelfAssignment) {
   Astring b(a);
   EXPECT_NE(a.Buffer(), b.Buffer());
   EXPECT_TRUE(a == b);
-  b = b;
+  const Astring& self = b;  // through a reference: the compiler would flag b = b
+  b = self;
   EXPECT_STREQ(b.c_str(), "h\xC3\xA9llo");
   b = b.c_str();  // the string's own buffer
   EXPECT_STREQ(b.c_str(), "h\xC3\xA9llo");

@@ -72,7 +72,7 @@ TEST(CharsetRegistryTest, FillsExpatsByteMap) {
   EXPECT_EQ(map[0x81], CharsetRegistry::kReplacementCharacter);
   static const int32_t high[128] = {0x2500};
   CharsetRegistry::FillEncoding(CharsetEntry{"X", nullptr, high}, map);  // no low table: identity
-  EXPECT_EQ(map['A'], 'A');
+  EXPECT_EQ(map[0x41], 'A');
   EXPECT_EQ(map[0x80], 0x2500);
 }
 
