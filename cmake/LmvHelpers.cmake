@@ -38,6 +38,7 @@ function(lmv_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   lmv_target_defaults(${name})
+  lmv_test_code_options(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   # GoogleTest's headers are most of a test file's compile time: every test
@@ -69,6 +70,16 @@ function(lmv_quiet_pch_false_positives target)
   endif()
 endfunction()
 
+# Test code itself runs little (the code under test is in the libraries, built
+# with the build's own flags), so in the optimised build it is compiled
+# without optimisation, which halves its compile time. The sanitizer builds
+# keep their -O1, which their instrumentation needs to run at a fair speed.
+function(lmv_test_code_options target)
+  if(NOT LMV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # The target whose precompiled GoogleTest headers every test reuses.
 function(lmv_test_pch_host)
   if(TARGET lmv_test_pch)
@@ -80,6 +91,7 @@ function(lmv_test_pch_host)
   endif()
   add_executable(lmv_test_pch ${source})
   lmv_target_defaults(lmv_test_pch)
+  lmv_test_code_options(lmv_test_pch)
   target_link_libraries(lmv_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
   lmv_quiet_pch_false_positives(lmv_test_pch)
   target_precompile_headers(lmv_test_pch PRIVATE

@@ -7,12 +7,12 @@ namespace {
 
 using ostrellib::graphic::AbstractDataAdapter;
 
-struct ColumnInfo {
+struct GroupColumnInfo {
   const char* name;
   int32_t type;
 };
 
-constexpr ColumnInfo kColumns[GroupModel::kColumnCount] = {
+constexpr GroupColumnInfo kGroupColumns[GroupModel::kColumnCount] = {
     {"group_id", AbstractDataAdapter::kColumnInteger},      {"group_name", AbstractDataAdapter::kColumnText},
     {"group_type", AbstractDataAdapter::kColumnInteger},    {"children_count", AbstractDataAdapter::kColumnInteger},
     {"required", AbstractDataAdapter::kColumnInteger},      {"description", AbstractDataAdapter::kColumnText},
@@ -94,11 +94,11 @@ int32_t GroupModel::GetInteger(uint32_t row, uint32_t column) const {
 }
 
 int32_t GroupModel::GetColumnType(uint32_t column) const {
-  return column < kColumnCount ? kColumns[column].type : kColumnInvalid;
+  return column < kColumnCount ? kGroupColumns[column].type : kColumnInvalid;
 }
 
 const char* GroupModel::GetColumnName(uint32_t column) const {
-  return column < kColumnCount ? kColumns[column].name : nullptr;
+  return column < kColumnCount ? kGroupColumns[column].name : nullptr;
 }
 
 } // namespace updaterlib

@@ -24,4 +24,11 @@ std::string GetProgramFolder() {
   return path;
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  return path;
+}
+
 } // namespace platform

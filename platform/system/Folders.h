@@ -1,4 +1,4 @@
-// Where the running program lives.
+// Where the running program lives, and folder names.
 #pragma once
 
 #include <string>
@@ -10,5 +10,8 @@ std::string GetProgramPath();
 
 // The program's folder with a trailing '/'; empty when unknown.
 std::string GetProgramFolder();
+
+// The folder name without trailing '/' ("/" itself stays "/").
+std::string WithoutTrailingSlashes(std::string path);
 
 } // namespace platform

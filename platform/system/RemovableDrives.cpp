@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/system/Folders.h"
 #include "platform/system/FileApi.h"
 
 namespace platform {
@@ -32,13 +33,6 @@ std::string FirstLine(const fs::path& file) {
   std::string line;
   std::getline(in, line);
   return line;
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  return path;
 }
 
 std::string ReadWholeFile(const char* path) {

@@ -6,6 +6,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/system/Folders.h"
+
 namespace platform {
 namespace {
 
@@ -18,13 +20,6 @@ std::string HomeFolder() {
     return pw->pw_dir;
   }
   return {};
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  return path;
 }
 
 std::string Trim(const std::string& text) {
