@@ -81,6 +81,22 @@ TEST(FileApi, SymbolicLinksAreNeverFollowedWhenDeletingOrChangingAttributes) {
   EXPECT_EQ(TempFolder::Read(target), "data");
 }
 
+TEST(FileApi, AFolderLinkNamedWithATrailingSeparatorIsStillALink) {
+  TempFolder dir;
+  dir.Write("outside/precious.txt", "data");
+  const std::string link = dir / "link";
+  fs::create_directory_symlink(dir / "outside", link);
+  for (const std::string& name : {link + "/", link + "///"}) {
+    EXPECT_EQ(platform::GetLinkAttributes(name.c_str()), platform::kFileAttributeReparsePoint) << name;
+    ASSERT_TRUE(platform::SetFileAttributes(name.c_str(), platform::kFileAttributeReadOnly)) << name;
+    EXPECT_NE(fs::status(dir / "outside").permissions() & fs::perms::owner_write, fs::perms::none) << name;
+  }
+  // Real folders and files keep their attributes; a file named as a folder is none.
+  EXPECT_EQ(platform::GetLinkAttributes((dir / "outside/").c_str()), platform::kFileAttributeDirectory);
+  EXPECT_EQ(platform::GetLinkAttributes((dir / "outside/precious.txt/").c_str()), platform::kInvalidFileAttributes);
+  EXPECT_EQ(platform::GetLinkAttributes("/"), platform::kFileAttributeDirectory);
+}
+
 TEST(FileApi, MoveRefusesAnExistingDestinationAndReplaceKeepsTheMode) {
   TempFolder dir;
   const std::string a = dir.Write("a", "A");
