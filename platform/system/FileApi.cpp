@@ -65,6 +65,21 @@ FileHandle OpenFile(const char* path, bool write, FileDisposition disposition) {
     FailWith(kErrorPathNotFound);
     return kInvalidFileHandle;
   }
+  if (disposition == FileDisposition::kCreateNew) {
+    // Exclusive and without following a link, so that nothing planted at the
+    // path can redirect the writes elsewhere.
+    const int fd = ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        FailWith(kErrorFileExists);
+      } else {
+        Fail(errno);
+      }
+      return kInvalidFileHandle;
+    }
+    SetLastError(kErrorSuccess);
+    return fd;
+  }
   struct stat st {};
   const bool exists = ::stat(path, &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {

@@ -23,6 +23,7 @@ enum class FileDisposition {
   kOpenExisting,  // fails when the file is missing
   kOpenAlways,    // creates a missing file, keeps an existing one
   kCreateAlways,  // creates a missing file, truncates an existing one
+  kCreateNew,     // creates a file where nothing exists, a symbolic link included (else 80)
 };
 
 enum FileAttribute : uint32_t {

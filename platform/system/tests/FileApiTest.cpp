@@ -51,6 +51,29 @@ TEST(FileApi, OpenErrorsMapToWindowsCodes) {
   EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied);
 }
 
+TEST(FileApi, CreateNewRefusesAnythingAtThePathAndFollowsNoLink) {
+  TempFolder dir;
+  const std::string outside = dir.Write("outside.txt", "precious");
+  fs::create_symlink(outside, dir / "link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  dir.Write("stale", "old");
+  for (const char* name : {"link", "dangling", "stale"}) {
+    EXPECT_EQ(platform::OpenFile((dir / name).c_str(), true, platform::FileDisposition::kCreateNew),
+              platform::kInvalidFileHandle)
+        << name;
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorFileExists) << name;
+  }
+  EXPECT_EQ(TempFolder::Read(outside), "precious");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  {
+    Handle fresh(platform::OpenFile((dir / "fresh").c_str(), true, platform::FileDisposition::kCreateNew));
+    ASSERT_NE(fresh.value, platform::kInvalidFileHandle);
+    uint32_t written = 0;
+    EXPECT_TRUE(platform::WriteFile(fresh.value, "new", 3, &written));
+  }
+  EXPECT_EQ(TempFolder::Read(dir / "fresh"), "new");
+}
+
 TEST(FileApi, WriteFaultStopsAfterTheGivenBytes) {
   TempFolder dir;
   const std::string path = dir / "f.bin";
