@@ -215,7 +215,8 @@ int HttpRequestWizard::RequestThr::Perform(void* easy) {
   // The transfer runs in steps; between them it waits for data, for libcurl's
   // own timers (time-outs, the low-speed check) or for a cancel's wake-up.
   CURLcode result = CURLE_OK;
-  for (bool done = false; !done;) {
+  bool done = false;
+  while (!done) {
     int running = 0;
     if (curl_multi_perform(handle, &running) != CURLM_OK) {
       result = CURLE_RECV_ERROR;
