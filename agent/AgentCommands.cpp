@@ -74,7 +74,11 @@ bool FpakVersionOf(const AgentString& path, AgentString& result) {
   FpakArchive archive;
   archive.Open(stream);
   stream.reset();
-  const AgentBytes bytes = archive.ReadEntry(archive.GetEntryData(u"/version"));
+  // The size comes from the archive: an entry of any other size is no
+  // version, and reading it whole could take all the memory there is.
+  const FpakEntryData entry = archive.GetEntryData(u"/version");
+  if (entry.size != 8) return false;
+  const AgentBytes bytes = archive.ReadEntry(entry);
   if (bytes.Length() != 8) return false;
   result = WidenSignedBytes(bytes.Data(), 8);
   return true;

@@ -4,6 +4,7 @@
 #include "platform/wince/Process.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,20 +108,32 @@ bool WriteErrorOutput(const AgentString& command, const AgentString& text) {
 
 int WinMain(const AgentString& commandLine) {
   CreateRunningFlag();
-  AgentArguments arguments = SplitCommandLine(commandLine);
-  while (arguments.size() < 6) arguments.emplace_back();
-  const AgentString& name = arguments[0];
-  for (const NamedCommand& command : kCommands) {
-    if (name == command.name) {
-      AgentString result;
-      if (command.run(arguments, result)) {
-        return WriteOutput(name, result) ? 0 : 1;
+  AgentString name;
+  try {
+    AgentArguments arguments = SplitCommandLine(commandLine);
+    while (arguments.size() < 6) arguments.emplace_back();
+    name = arguments[0];
+    for (const NamedCommand& command : kCommands) {
+      if (name == command.name) {
+        AgentString result;
+        if (command.run(arguments, result)) {
+          return WriteOutput(name, result) ? 0 : 1;
+        }
+        WriteErrorOutput(name, u"error occured");
+        return 1;
       }
-      WriteErrorOutput(name, u"error occured");
-      return 1;
     }
+    return WriteErrorOutput(name, u"not implemented") ? 0 : 1;
+  } catch (const std::exception&) {
+    // Out of memory (or another failure that unwinds): still the failure
+    // form, and the flag goes, so the wizard does not wait for its time-out.
+    try {
+      WriteErrorOutput(name, u"error occured");
+    } catch (const std::exception&) {
+      DeleteRunningFlag();
+    }
+    return 1;
   }
-  return WriteErrorOutput(name, u"not implemented") ? 0 : 1;
 }
 
 } // namespace agent

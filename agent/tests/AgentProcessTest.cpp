@@ -86,12 +86,20 @@ class AgentProcess : public ::testing::Test {
     bool flagExists;
   };
 
-  Answer RunAgent(const std::string& commandLine, bool passLine = true) {
+  // A memory limit (KiB of address space, 0 for none) is set through the
+  // shell, as a handheld with little memory would have it.
+  Answer RunAgent(const std::string& commandLine, bool passLine = true, uint64_t memoryLimitKiB = 0) {
     const char* binary = std::getenv("LMV_AGENT_BINARY");
     EXPECT_NE(binary, nullptr);
-    const std::vector<std::string> arguments =
+    std::vector<std::string> arguments =
         passLine ? std::vector<std::string>{commandLine} : std::vector<std::string>{};
-    const auto result = RunProcess(binary, arguments, {"LMV_DEVICE_ROOT=" + root_.Path()});
+    std::string program = binary;
+    if (memoryLimitKiB != 0) {
+      arguments.insert(arguments.begin(),
+                       {"-c", "ulimit -v " + std::to_string(memoryLimitKiB) + " && exec \"$0\" \"$@\"", binary});
+      program = "/bin/sh";
+    }
+    const auto result = RunProcess(program, arguments, {"LMV_DEVICE_ROOT=" + root_.Path()});
     EXPECT_TRUE(result.started);
     Answer answer{result.exitCode, {}, false, false};
     const std::string output = root_.Path() + "/lmv_agent_output.dta";
@@ -162,6 +170,33 @@ TEST_F(AgentProcess, AnswersEveryCommandByteForByte) {
       {"GetMD5FileChecksum /etc/passwd", 1, "[error occured]\nGetMD5FileChecksum"},
   };
   for (const Case& c : cases) ExpectAnswer(c.line, c.exitCode, c.text);
+}
+
+TEST_F(AgentProcess, AHugeVersionEntryIsRefusedWithoutReadingIt) {
+  // A "version" entry that declares 3 GiB of data, all there (a sparse file).
+  using namespace agent::testing;
+  constexpr uint64_t kDeclared = uint64_t{3} << 30;
+  const std::string head = "\x01" + FpakName("version") + FpakSize(static_cast<uint32_t>(kDeclared));
+  const std::string path = root_.Write("huge.fpak", head);
+  std::filesystem::resize_file(path, head.size() + kDeclared + 1);  // the last zero ends the archive
+#if defined(__SANITIZE_ADDRESS__)
+  const uint64_t limitKiB = 0;  // the sanitizer needs its own address space
+#else
+  const uint64_t limitKiB = 1 << 20;  // 1 GiB: far less than the entry
+#endif
+  struct Case {
+    std::string line;
+    std::string text;
+  } cases[] = {
+      {"GetFpakVersion \\huge.fpak", "[error occured]\nGetFpakVersion"},
+      {"GetVersions \\huge.fpak", "[error occured]\nGetVersions"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = RunAgent(c.line, true, limitKiB);
+    EXPECT_EQ(answer.exitCode, 1) << c.line;
+    EXPECT_EQ(answer.output, Utf16Le(c.text)) << c.line << " gave " << FromUtf16Le(answer.output);
+    EXPECT_FALSE(answer.flagExists) << c.line;
+  }
 }
 
 TEST_F(AgentProcess, ReadsTheVersionOfItsOwnCopyOnTheHandheld) {

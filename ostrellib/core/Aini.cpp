@@ -13,6 +13,7 @@
 
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/files/AfileDevice.h"
+#include "platform/system/ErrorCodes.h"
 #include "platform/system/FileApi.h"
 #include "platform/system/Tick.h"
 
@@ -82,8 +83,65 @@ constexpr size_t kSectionLimit = 510;  // taken; reading the name stops there
 constexpr size_t kKeyLimit = 511;
 constexpr size_t kValueLimit = 2045;
 constexpr size_t kCommentLimit = 1021;
+// The reader keeps the first kValueLimit - 1 bytes of a longer value and its
+// last byte, and the line end written after a value counts: the longest
+// value that reads back whole.
+constexpr size_t kStorableValueLimit = kValueLimit - 1;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool HasLineBreak(const char* text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; }
+
+// Whether the reader gives the value back unchanged when it is written as it
+// stands after "=\t": it skips blanks and '=' before a value, takes a leading
+// quote as the start of a quoted value, and ends an unquoted value at a ';'
+// that follows a blank (the '\t' written before the value counts).
+bool ReadsBackUnquoted(const char* value) {
+  const char first = value[0];
+  if (first == '\0') {
+    return true;
+  }
+  if (IsBlank(first) || first == '=' || first == '"' || first == '\'' || first == ';') {
+    return false;
+  }
+  for (const char* p = value + 1; *p; ++p) {
+    if (*p == '\n' || (*p == ';' && IsBlank(p[-1]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What keeps a setting from being written so that the reader gives it back
+// unchanged. A quoted value keeps its blanks, '=' and ';' but ends at its
+// quote, and the reader drops blanks at the end of every value.
+enum class Unstorable { kNone, kSectionLineBreak, kKeyLineBreak, kLineBreak, kTooLong, kEndsInBlank, kBothQuotes };
+
+Unstorable CheckSetting(const char* section, const char* key, const char* value) {
+  if (HasLineBreak(section)) {
+    return Unstorable::kSectionLineBreak;
+  }
+  if (HasLineBreak(key)) {
+    return Unstorable::kKeyLineBreak;
+  }
+  if (value == nullptr) {
+    return Unstorable::kNone;
+  }
+  if (HasLineBreak(value)) {
+    return Unstorable::kLineBreak;
+  }
+  const size_t length = std::strlen(value);
+  if (length > kStorableValueLimit) {
+    return Unstorable::kTooLong;
+  }
+  if (length > 0 && IsBlank(static_cast<unsigned char>(value[length - 1]))) {
+    return Unstorable::kEndsInBlank;
+  }
+  if (!ReadsBackUnquoted(value) && std::strchr(value, '"') != nullptr && std::strchr(value, '\'') != nullptr) {
+    return Unstorable::kBothQuotes;
+  }
+  return Unstorable::kNone;
+}
 
 } // namespace
 
@@ -363,6 +421,7 @@ void Aini::Reset(const char* path) {
   file_.Close();
   file_.SetName(path);
   modified_ = false;
+  fileRead_ = false;
 }
 
 const AiniEntry* Aini::EntryAt(int position) const {
@@ -390,6 +449,7 @@ bool Aini::Load() {
   // Nothing in memory differs from the file now; a failed load must not lead a
   // later Save to overwrite the file with nothing.
   modified_ = false;
+  fileRead_ = false;
   const bool openedHere = !file_.IsOpen();
   if (openedHere && !OpenForReading()) {
     return false;
@@ -402,6 +462,7 @@ bool Aini::Load() {
   if (openedHere) {
     file_.Close();
   }
+  fileRead_ = ok;
   return ok;
 }
 
@@ -445,7 +506,44 @@ AiniEntry* Aini::FindEntry(const char* section, const char* key) {
   return static_cast<AiniEntry*>(index_.FindExact(AiniIdx::KeyOf(section, key)));
 }
 
+bool Aini::IsStorable(const char* section, const char* key, const char* value) const {
+  const char* s = section != nullptr ? section : "";
+  const char* k = key != nullptr ? key : "";
+  switch (CheckSetting(section, key, value)) {
+    case Unstorable::kNone:
+      return true;
+    case Unstorable::kSectionLineBreak:
+      LMV_LOG(g_logAini, ostrellib::debug::kError, "Setting %s/%s of %s refused: the section name holds a line break",
+              s, k, file_.Name());
+      break;
+    case Unstorable::kKeyLineBreak:
+      LMV_LOG(g_logAini, ostrellib::debug::kError, "Setting %s/%s of %s refused: the key holds a line break", s, k,
+              file_.Name());
+      break;
+    case Unstorable::kLineBreak:
+      LMV_LOG(g_logAini, ostrellib::debug::kError, "Setting %s/%s of %s refused: the value holds a line break", s, k,
+              file_.Name());
+      break;
+    case Unstorable::kTooLong:
+      LMV_LOG(g_logAini, ostrellib::debug::kError, "Setting %s/%s of %s refused: the value is longer than %u bytes",
+              s, k, file_.Name(), static_cast<unsigned>(kStorableValueLimit));
+      break;
+    case Unstorable::kEndsInBlank:
+      LMV_LOG(g_logAini, ostrellib::debug::kError, "Setting %s/%s of %s refused: the value ends in a blank", s, k,
+              file_.Name());
+      break;
+    case Unstorable::kBothQuotes:
+      LMV_LOG(g_logAini, ostrellib::debug::kError,
+              "Setting %s/%s of %s refused: the value needs quotes but holds both kinds", s, k, file_.Name());
+      break;
+  }
+  return false;
+}
+
 AiniEntry* Aini::AddEntry(const char* section, const char* key, const char* value) {
+  if (!IsStorable(section, key, value)) {
+    return nullptr;
+  }
   const bool hasSection = section != nullptr && *section != '\0';
   AiniEntry* added = nullptr;
   if (entries_.empty()) {
@@ -523,6 +621,9 @@ void Aini::SetInt(const char* section, const char* key, int value) {
 }
 
 void Aini::SetString(const char* section, const char* key, const char* value) {
+  if (!IsStorable(section, key, value)) {
+    return;
+  }
   AiniEntry* entry = FindEntry(section, key);
   if (entry != nullptr) {
     entry->value = InternString(value);
@@ -533,6 +634,22 @@ void Aini::SetString(const char* section, const char* key, const char* value) {
 }
 
 // ---- Saving ----
+
+namespace {
+
+// A value in the form the reader gives back unchanged: as it stands where
+// that works, else in quotes of a kind it does not hold.
+template <typename Stream>
+void WriteValue(Stream& stream, const char* value) {
+  if (value == nullptr || ReadsBackUnquoted(value)) {
+    stream << (value != nullptr ? value : "");
+    return;
+  }
+  const char quote = std::strchr(value, '"') == nullptr ? '"' : '\'';
+  stream << quote << value << quote;
+}
+
+} // namespace
 
 bool Aini::WriteEntries(Afile& out) {
   boost::iostreams::stream<AfileDevice> stream(out);
@@ -547,7 +664,8 @@ bool Aini::WriteEntries(Afile& out) {
     } else if (entry->section == nullptr && entry->key == nullptr && entry->value == nullptr) {
       stream << ";" << (comment != nullptr ? comment : "") << "\r\n";
     } else {
-      stream << (entry->key != nullptr ? entry->key : "") << "\t\t=\t" << (entry->value != nullptr ? entry->value : "");
+      stream << (entry->key != nullptr ? entry->key : "") << "\t\t=\t";
+      WriteValue(stream, entry->value);
       if (comment != nullptr) {
         stream << "\t\t;" << comment;
       }
@@ -575,22 +693,37 @@ bool Aini::Save() {
   const std::string temporary = path + suffix;
 
   bool ok = false;
+  bool kept = false;
   {
     Afile out;
     out.SetLogErrors(file_.LogErrors());
     if (out.Create(temporary.c_str())) {
       ok = WriteEntries(out) && out.FlushToDisk();
       out.Close();
-      ok = ok && platform::ReplaceFile(temporary.c_str(), path.c_str());
+      if (ok && fileRead_) {
+        ok = platform::ReplaceFile(temporary.c_str(), path.c_str());
+      } else if (ok) {
+        // The entries did not come from the file (its load failed, or it was
+        // missing then): a file there now is the user's, and these entries
+        // would replace all of it. Only a missing file is written.
+        ok = platform::MoveFile(temporary.c_str(), path.c_str());
+        kept = !ok && platform::GetLastError() == platform::kErrorAlreadyExists;
+      }
       if (!ok) {
         platform::DeleteFile(temporary.c_str());
       }
     }
+  }
+  if (kept) {
+    LMV_LOG(g_logAini, ostrellib::debug::kError,
+            "Settings file %s was not read: it is kept, and the settings are not saved over it", path);
+    return false;
   }
   if (!ok) {
     LMV_LOG(g_logAini, ostrellib::debug::kError, "Could not save the settings to %s; they stay modified", path);
     return false;
   }
   modified_ = false;
+  fileRead_ = true;  // the file now holds exactly the entries
   return true;
 }

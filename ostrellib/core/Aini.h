@@ -59,6 +59,11 @@ public:
   // folder that then replaces the file, so a failure leaves the old file whole.
   // True when nothing was modified or the file was replaced; on failure the
   // settings stay modified, so a later Save tries again.
+  // A file that was not read (its load failed, or none was made) is never
+  // replaced: the entries are written only where no file exists, and a file
+  // found there is kept (logged, false).
+  // Values are written in a form that reads back unchanged (quoted where
+  // their blanks, quotes or ';' need it).
   bool Save();
 
   // Drops every entry and string, closes the file and sets a new path.
@@ -68,6 +73,10 @@ public:
   bool GetBool(const char* section, const char* key, bool* found);
   bool GetBoolDefault(const char* section, const char* key, bool defaultValue);
   int GetInt(const char* section, const char* key, int defaultValue);
+  // The setters and AddEntry refuse (logged; nothing changes, AddEntry gives
+  // null) a section or key holding a line break, and a value that cannot be
+  // written so that it reads back unchanged: a line break, blanks at its end,
+  // more than 2044 bytes, or both kinds of quote where it needs quoting.
   void SetBool(const char* section, const char* key, bool value);
   void SetString(const char* section, const char* key, const char* value);
   void SetInt(const char* section, const char* key, int value);
@@ -90,6 +99,7 @@ private:
   AiniEntry* AppendEntry(const char* section, const char* key, const char* value);
   AiniEntry* InsertEntry(size_t position, const char* section, const char* key, const char* value);
   bool WriteEntries(Afile& out);
+  bool IsStorable(const char* section, const char* key, const char* value) const;
 
   struct PoolChunk {
     std::unique_ptr<char[]> bytes;
@@ -103,4 +113,5 @@ private:
   Afile file_;
   AiniIdx index_;
   bool modified_ = false;
+  bool fileRead_ = false;  // the entries came from the file at the path (or were saved to it)
 };

@@ -38,8 +38,10 @@ bool AsyncMd5::Step() {
     return false;
   }
   if (!file_.IsOpen()) {
-    if (!file_.OpenRead(path_.c_str())) {
-      error_ = platform::GetLastError();
+    // An empty path names no file: the file layer refuses it before the
+    // system sees it, so its code is set here.
+    if (path_.empty() || !file_.OpenRead(path_.c_str())) {
+      error_ = path_.empty() ? platform::kErrorPathNotFound : platform::GetLastError();
       return false;
     }
     context_.Init();

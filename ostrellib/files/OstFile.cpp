@@ -65,7 +65,8 @@ bool OstFile::Open(const char* path, bool writable) {
     return false;
   }
   // Every block takes at least a bare header, so a count beyond what the file
-  // can hold is malformed (and would make the directory absurdly large).
+  // can hold is malformed. A count within it is still only a claim: the
+  // directory grows by the entries actually read, never by this count.
   const uint64_t firstBlock = shortHeader_ ? kShortHeaderSize : kLongHeaderSize;
   const uint64_t size = GetSize();
   const uint64_t room = size > firstBlock ? size - firstBlock : 0;
@@ -79,8 +80,7 @@ bool OstFile::Open(const char* path, bool writable) {
   headerValue32_ = header.wordC;
   headerValue64_ = uint64_t{header.wordD} | (uint64_t{header.wordE} << 32);
   loaded_ = 0;
-  capacity_ = 0;
-  directory_.reset();
+  directory_.clear();
   dirty_ = false;
   refused_ = false;
   entryCache_.clear();
@@ -283,9 +283,10 @@ bool OstFile::Close() {
   if (!FlushHeader()) {
     return false;
   }
-  directory_.reset();
+  directory_.clear();
+  directory_.shrink_to_fit();
   Afile::Close();
-  blockCount_ = loaded_ = capacity_ = 0;
+  blockCount_ = loaded_ = 0;
   headerValue64_ = 0;
   headerValue32_ = 0;
   dirty_ = false;
@@ -302,28 +303,20 @@ uint64_t OstFile::GetEntryOffset(uint32_t index) const {
   return previous.offset + previous.length;
 }
 
-void OstFile::ReserveDirectory() {
-  if (directory_ == nullptr || blockCount_ >= capacity_) {
-    auto fresh = std::make_unique<OstBlockEntry[]>(size_t{blockCount_} + 1);
-    for (uint32_t i = 0; i < loaded_; ++i) {
-      fresh[i] = directory_[i];
-    }
-    directory_ = std::move(fresh);
-    capacity_ = blockCount_ + 1;
-  }
-}
-
 bool OstFile::LoadEntry(uint32_t index) {
-  if (index >= blockCount_ || index >= capacity_) {
+  if (index >= blockCount_ || index > loaded_) {
     return false;
   }
   if (index < loaded_) {
     return true;
   }
-  OstBlockEntry& entry = directory_[index];
+  // The directory grows by the entries actually read: the count in the
+  // header is only a claim, and a damaged one must not size the memory.
+  OstBlockEntry entry;
   if (!ReadBlockHeader(GetEntryOffset(index), &entry)) {
     return false;
   }
+  directory_.push_back(entry);
   ++loaded_;
   if ((entry.type & kTypeHidden) == 0) {
     const uint32_t group = entry.type & kGroupMask;
@@ -343,7 +336,6 @@ bool OstFile::LoadDirectoryUpTo(uint32_t index) {
   if (index >= blockCount_) {
     return false;
   }
-  ReserveDirectory();
   while (loaded_ <= index) {
     if (!LoadEntry(loaded_)) {
       return false;

@@ -107,7 +107,6 @@ private:
   bool FlushHeader();
   bool MatchesKey(const OstBlockEntry& entry, uint32_t group, const char* name, uint32_t number, bool nullKey) const;
   bool Find(uint32_t group, const char* name, uint32_t number, bool nullKey, int* index);
-  void ReserveDirectory();
   bool LoadEntry(uint32_t index);
   bool LoadDirectoryUpTo(uint32_t index);
   uint64_t GetEntryOffset(uint32_t index) const;
@@ -116,10 +115,9 @@ private:
   uint32_t signature_ = 0;
   uint32_t blockCount_ = 0;
   uint32_t loaded_ = 0;
-  uint32_t capacity_ = 0;
   uint64_t headerValue64_ = 0;
   uint32_t headerValue32_ = 0;
-  std::unique_ptr<OstBlockEntry[]> directory_;
+  std::vector<OstBlockEntry> directory_;  // the entries read so far, in file order
   bool dirty_ = false;
   bool shortHeader_ = false;
   std::unordered_map<uint32_t, std::vector<OstBlockEntry>> entryCache_;

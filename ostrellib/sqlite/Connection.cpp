@@ -49,6 +49,9 @@ bool Connection::Open(const Astring& path) {
   }
   const int code = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (code == SQLITE_OK) {
+    // Another connection (another part of the program, or another program)
+    // may hold a lock for a moment: wait for it instead of failing at once.
+    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     LMV_LOG_FN(g_logSqlite, kInfo, "ostrellib::sqlite::Connection::Open", "Database successfully opened %s.",
                path.c_str());
     return true;

@@ -30,8 +30,12 @@ public:
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Opens (creating when missing) the database file for reading and writing.
-  // An open connection is closed first.
+  // How long an operation waits for a lock another connection holds before
+  // it fails as busy.
+  static constexpr int kBusyTimeoutMs = 5000;
+
+  // Opens (creating when missing) the database file for reading and writing,
+  // with the busy time-out above. An open connection is closed first.
   bool Open(const Astring& path);
   // Rolls back an open transaction, then closes. False, with the connection
   // kept, while statements are still open on it.

@@ -44,6 +44,18 @@ uint32_t AttributesFromStat(const struct stat& st) {
   return attributes == 0 ? kFileAttributeNormal : attributes;
 }
 
+// lstat resolves a link whose name ends in '/' ("link/" names the target
+// folder): whether the name without its trailing separators is a link.
+bool IsLinkWithTrailingSeparator(const char* path) {
+  const std::string text(path);
+  const size_t end = text.find_last_not_of('/');
+  if (end == std::string::npos || end + 1 == text.size()) {
+    return false;
+  }
+  struct stat st {};
+  return ::lstat(text.substr(0, end + 1).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
@@ -52,6 +64,21 @@ FileHandle OpenFile(const char* path, bool write, FileDisposition disposition) {
   if (path == nullptr || *path == '\0') {
     FailWith(kErrorPathNotFound);
     return kInvalidFileHandle;
+  }
+  if (disposition == FileDisposition::kCreateNew) {
+    // Exclusive and without following a link, so that nothing planted at the
+    // path can redirect the writes elsewhere.
+    const int fd = ::open(path, (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        FailWith(kErrorFileExists);
+      } else {
+        Fail(errno);
+      }
+      return kInvalidFileHandle;
+    }
+    SetLastError(kErrorSuccess);
+    return fd;
   }
   struct stat st {};
   const bool exists = ::stat(path, &st) == 0;
@@ -197,8 +224,15 @@ uint32_t GetFileAttributes(const char* path) {
 
 uint32_t GetLinkAttributes(const char* path) {
   struct stat st {};
-  if (path == nullptr || *path == '\0' || ::lstat(path, &st) != 0) {
-    SetLastErrorFromErrno(path && *path ? errno : ENOENT);
+  if (path == nullptr || *path == '\0') {
+    SetLastErrorFromErrno(ENOENT);
+    return kInvalidFileAttributes;
+  }
+  if (IsLinkWithTrailingSeparator(path)) {
+    return kFileAttributeReparsePoint;
+  }
+  if (::lstat(path, &st) != 0) {
+    SetLastErrorFromErrno(errno);
     return kInvalidFileAttributes;
   }
   return AttributesFromStat(st);
@@ -208,6 +242,9 @@ bool SetFileAttributes(const char* path, uint32_t attributes) {
   struct stat st {};
   if (path == nullptr || *path == '\0') {
     return FailWith(kErrorFileNotFound);
+  }
+  if (IsLinkWithTrailingSeparator(path)) {
+    return true;
   }
   if (::lstat(path, &st) != 0) {
     return Fail(errno);

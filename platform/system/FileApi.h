@@ -23,6 +23,7 @@ enum class FileDisposition {
   kOpenExisting,  // fails when the file is missing
   kOpenAlways,    // creates a missing file, keeps an existing one
   kCreateAlways,  // creates a missing file, truncates an existing one
+  kCreateNew,     // creates a file where nothing exists, a symbolic link included (else 80)
 };
 
 enum FileAttribute : uint32_t {
@@ -51,10 +52,12 @@ bool FlushFile(FileHandle handle);
 
 // Attributes of a path, following a symbolic link; kInvalidFileAttributes when it does not exist.
 uint32_t GetFileAttributes(const char* path);
-// Attributes of the path itself: a symbolic link is reported as kFileAttributeReparsePoint.
+// Attributes of the path itself: a symbolic link is reported as kFileAttributeReparsePoint,
+// also when the name ends in '/'.
 uint32_t GetLinkAttributes(const char* path);
 // Only kFileAttributeReadOnly has an effect (it clears or sets the owner's write bit);
-// a symbolic link is left alone (success, its target is not touched).
+// a symbolic link is left alone (success, its target is not touched), also
+// when its name ends in '/'.
 bool SetFileAttributes(const char* path, uint32_t attributes);
 
 // Deletes a file or a symbolic link (never its target); fails on folders.

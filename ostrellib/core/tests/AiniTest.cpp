@@ -242,6 +242,115 @@ TEST_F(AiniBadInput, NoSectionsAndStrayTextAreLogged) {
   EXPECT_TRUE(sink_.Heard("empty section name ignored"));
 }
 
+TEST_F(AiniBadInput, AFileThatWasNotReadIsNeverSavedOver) {
+  const std::string user = "[General]\nName=mine\n[Http]\nConnectTimeout=5\n";
+  const std::string path = dir_.Write("s.ini", user);
+  const std::string away = dir_ / "away.ini";
+  Aini ini(path.c_str());
+  ini.File().SetLogErrors(false);
+  fs::rename(path, away);  // briefly absent while the settings load
+  EXPECT_FALSE(ini.Load());
+  fs::rename(away, path);
+  EXPECT_EQ(ini.GetInt("Http", "LowSpeedLimit", 1024), 1024);  // a default written back
+  EXPECT_FALSE(ini.Save());
+  EXPECT_TRUE(ini.IsModified());
+  EXPECT_EQ(TempFolder::Read(path), user);
+  EXPECT_TRUE(sink_.Heard("was not read: it is kept"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_.Path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+
+  // Once read, the file is saved as usual.
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.GetInt("Http", "LowSpeedLimit", 1024), 1024);
+  ASSERT_TRUE(ini.Save());
+  Aini reread(path.c_str());
+  ASSERT_TRUE(reread.Load());
+  EXPECT_EQ(Value(reread, "General", "Name"), "mine");
+  EXPECT_EQ(Value(reread, "Http", "LowSpeedLimit"), "1024");
+}
+
+TEST(Aini, SettingsWhoseFileIsMissingAreSavedAsANewFile) {
+  TempFolder dir;
+  const std::string path = dir / "new.ini";
+  Aini ini(path.c_str());
+  ini.File().SetLogErrors(false);
+  EXPECT_FALSE(ini.Load());
+  ini.SetInt("A", "x", 1);
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(TempFolder::Read(path), "\r\n[A]\r\nx\t\t=\t1\r\n");
+  ini.SetInt("A", "x", 2);  // the file is now the settings' own
+  ASSERT_TRUE(ini.Save());
+  EXPECT_EQ(TempFolder::Read(path), "\r\n[A]\r\nx\t\t=\t2\r\n");
+}
+
+TEST(Aini, ValuesReadBackAsTheyWereSet) {
+  const char* values[] = {
+      "plain", "C:x;y", " leading blank", "\tleading tab", "=starts with equals", "==", "\"quoted\"",
+      "'single'", "\"", "'", ";starts a comment", "a ;b", "a\t;b", "it's \"mixed\" inside", "x ;\"y\"",
+      "'x ;y'", "tab\tinside", "a;b ; c",
+  };
+  TempFolder dir;
+  const std::string path = dir.Write("s.ini", "[S]\n");
+  Aini ini(path.c_str());
+  ASSERT_TRUE(ini.Load());
+  int n = 0;
+  for (const char* value : values) {
+    ini.SetString("S", ("k" + std::to_string(n++)).c_str(), value);
+  }
+  ASSERT_TRUE(ini.Save());
+  Aini reread(path.c_str());
+  ASSERT_TRUE(reread.Load());
+  n = 0;
+  for (const char* value : values) {
+    EXPECT_EQ(Value(reread, "S", ("k" + std::to_string(n++)).c_str()), value) << TempFolder::Read(path);
+  }
+  // Saved again from what was read, the file stays as it is.
+  const std::string first = TempFolder::Read(path);
+  reread.SetString("S", "k0", "plain");
+  ASSERT_TRUE(reread.Save());
+  EXPECT_EQ(TempFolder::Read(path), first);
+}
+
+TEST_F(AiniBadInput, TextsThatWouldNotReadBackAreRefusedWhenSet) {
+  const std::string path = dir_.Write("s.ini", "[S]\nkept=old\n");
+  Aini ini(path.c_str());
+  ASSERT_TRUE(ini.Load());
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"S", "kept", "new\n[Evil]\nkey=1"},
+      {"S", "kept", "new\rline"},
+      {"S", "kept", "ends in a blank "},
+      {"S", "kept", "'needs quotes, has both\""},
+      {"S", "line\nbreak", "1"},
+      {"S\n[Evil]", "k", "1"},
+  };
+  for (const Case& c : cases) {
+    ini.SetString(c.section, c.key, c.value);
+    EXPECT_EQ(ini.AddEntry(c.section, c.key, c.value), nullptr) << c.value;
+  }
+  ini.SetString("S", "kept", std::string(2045, 'v').c_str());
+  EXPECT_FALSE(ini.IsModified());
+  EXPECT_EQ(Value(ini, "S", "kept"), "old");
+  EXPECT_EQ(ini.EntryCount(), 2);
+  for (const char* reason : {"the value holds a line break", "the key holds a line break",
+                             "the section name holds a line break", "the value ends in a blank",
+                             "the value needs quotes but holds both kinds", "the value is longer than 2044 bytes"}) {
+    EXPECT_TRUE(sink_.Heard(std::string("refused: ") + reason)) << reason;
+  }
+  ini.SetString("S", "kept", std::string(2044, 'v').c_str());  // the longest value that reads back
+  ASSERT_TRUE(ini.Save());
+  Aini reread(path.c_str());
+  ASSERT_TRUE(reread.Load());
+  EXPECT_EQ(Value(reread, "S", "kept"), std::string(2044, 'v'));
+  EXPECT_EQ(reread.FindEntry("Evil", nullptr), nullptr);
+}
+
 TEST(Aini, MissingFileFailsToLoad) {
   TempFolder dir;
   Aini ini((dir / "missing.ini").c_str());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/ErrorCodes.h"
 #include "platform/system/Tick.h"
 
 namespace {
@@ -100,6 +101,16 @@ TEST(AsyncMd5, MissingFileEndsWithFileNotFound) {
   AsyncMd5 job(nullptr, (folder.Path() / "absent.bin").string().c_str());
   EXPECT_FALSE(job.Step());
   EXPECT_EQ(job.Error(), 2u);
+}
+
+TEST(AsyncMd5, EmptyPathFailsWithPathNotFound) {
+  platform::SetLastError(0);  // no earlier failure may stand in for this one
+  for (const char* path : {"", static_cast<const char*>(nullptr)}) {
+    AsyncMd5 job(nullptr, path);
+    EXPECT_FALSE(job.Step());
+    EXPECT_EQ(job.Error(), 3u);
+    EXPECT_EQ(job.BytesDone(), 0u);
+  }
 }
 
 TEST(AsyncMd5, CancelBeforeTheFirstStep) {

@@ -59,6 +59,21 @@ TEST(FileSystem, AFolderThatIsALinkIsNotEmptiedAndDeleteRemovesOnlyTheLink) {
   EXPECT_EQ(TempFolder::Read(outside), "precious");
 }
 
+TEST(FileSystem, AFolderLinkNamedWithTrailingSeparatorsIsNotEmptiedEither) {
+  TempFolder dir;
+  const std::string outside = dir.Write("outside/keep.txt", "precious");
+  dir.Write("outside/sub/inner.txt", "inner");
+  const std::string link = dir / "maps";
+  fs::create_directory_symlink(dir / "outside", link);
+  for (const std::string& name : {link + "/", link + "//"}) {
+    Afile walker;
+    EXPECT_TRUE(walker.DeleteDirectoryContents(name.c_str())) << name;
+    EXPECT_EQ(TempFolder::Read(outside), "precious") << name;
+    EXPECT_EQ(TempFolder::Read(dir / "outside/sub/inner.txt"), "inner") << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
 TEST(FileSystem, ALeftOverWalkIsNotContinuedByTheNextCall) {
   TempFolder dir;
   dir.Write("one/x", "");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "ostrellib/files/MemoryMappedFile.h"
@@ -136,6 +138,31 @@ TEST_F(OstFileTest, ABlockCountTheFileCannotHoldIsRefusedAtOpen) {
   WriteFile(path_, builder.Build(0xFFFFFFF0u));
   EXPECT_FALSE(file_.Open(path_.c_str()));
   EXPECT_EQ(file_.LastError(), OstFile::kErrorHeader);
+}
+
+long PeakResidentKiB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(OstFileTest, AClaimedBlockCountDoesNotSizeTheDirectory) {
+  // One real block, then zeros up to 128 MiB (a sparse file), and a count
+  // the file could hold if every block were a bare header.
+  constexpr uint64_t kSize = uint64_t{128} << 20;
+  ContainerBuilder builder;
+  builder.AddNamed("a", Bytes{1});
+  WriteFile(path_, builder.Build(static_cast<uint32_t>((kSize - 28) / 12)));
+  std::filesystem::resize_file(path_, kSize);
+  ASSERT_TRUE(file_.Open(path_.c_str()));
+
+  const long before = PeakResidentKiB();
+  EXPECT_FALSE(file_.FindBlok(0x100, "missing", nullptr));  // the zeros after block 0 are no block
+  EXPECT_EQ(file_.LastError(), OstFile::kErrorHeader);
+  EXPECT_EQ(file_.Loaded(), 1u);
+  EXPECT_FALSE(file_.LoadWholeDirectory());
+  // A directory sized by the claim would take over a gigabyte.
+  EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
 }
 
 TEST_F(OstFileTest, AHeaderThatCannotBeWrittenKeepsTheContainerOpen) {

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/sqlite/Command.h"
@@ -135,6 +137,23 @@ TEST_F(ConnectionTest, CloseRollsBackAnOpenTransaction) {
   ASSERT_TRUE(db.Open(Astring(folder.File("test.db").c_str())));
   EXPECT_EQ(CountItems(), 0);
   EXPECT_TRUE(db.calls.empty());
+}
+
+TEST_F(ConnectionTest, AWriteWaitsForALockHeldByAnotherConnection) {
+  OpenWithTable();
+  RecordingConnection other;
+  ASSERT_TRUE(other.Open(Astring(folder.File("test.db").c_str())));
+  ASSERT_TRUE(db.ExecuteNonQuery("begin immediate transaction; insert into items(name) values ('first')"));
+  // The first connection keeps its write lock for a moment, then commits.
+  std::thread holder([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(db.ExecuteNonQuery("commit"));
+  });
+  const bool written = other.ExecuteNonQuery("insert into items(name) values ('second')");
+  holder.join();
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(other.calls.empty()) << other.calls.front().message;
+  EXPECT_EQ(CountItems(), 2);
 }
 
 TEST_F(ConnectionTest, RollbackOnlyWithAnOpenTransaction) {

@@ -51,6 +51,29 @@ TEST(FileApi, OpenErrorsMapToWindowsCodes) {
   EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied);
 }
 
+TEST(FileApi, CreateNewRefusesAnythingAtThePathAndFollowsNoLink) {
+  TempFolder dir;
+  const std::string outside = dir.Write("outside.txt", "precious");
+  fs::create_symlink(outside, dir / "link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  dir.Write("stale", "old");
+  for (const char* name : {"link", "dangling", "stale"}) {
+    EXPECT_EQ(platform::OpenFile((dir / name).c_str(), true, platform::FileDisposition::kCreateNew),
+              platform::kInvalidFileHandle)
+        << name;
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorFileExists) << name;
+  }
+  EXPECT_EQ(TempFolder::Read(outside), "precious");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  {
+    Handle fresh(platform::OpenFile((dir / "fresh").c_str(), true, platform::FileDisposition::kCreateNew));
+    ASSERT_NE(fresh.value, platform::kInvalidFileHandle);
+    uint32_t written = 0;
+    EXPECT_TRUE(platform::WriteFile(fresh.value, "new", 3, &written));
+  }
+  EXPECT_EQ(TempFolder::Read(dir / "fresh"), "new");
+}
+
 TEST(FileApi, WriteFaultStopsAfterTheGivenBytes) {
   TempFolder dir;
   const std::string path = dir / "f.bin";
@@ -79,6 +102,22 @@ TEST(FileApi, SymbolicLinksAreNeverFollowedWhenDeletingOrChangingAttributes) {
   EXPECT_TRUE(platform::DeleteFile(link.c_str()));
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(TempFolder::Read(target), "data");
+}
+
+TEST(FileApi, AFolderLinkNamedWithATrailingSeparatorIsStillALink) {
+  TempFolder dir;
+  dir.Write("outside/precious.txt", "data");
+  const std::string link = dir / "link";
+  fs::create_directory_symlink(dir / "outside", link);
+  for (const std::string& name : {link + "/", link + "///"}) {
+    EXPECT_EQ(platform::GetLinkAttributes(name.c_str()), platform::kFileAttributeReparsePoint) << name;
+    ASSERT_TRUE(platform::SetFileAttributes(name.c_str(), platform::kFileAttributeReadOnly)) << name;
+    EXPECT_NE(fs::status(dir / "outside").permissions() & fs::perms::owner_write, fs::perms::none) << name;
+  }
+  // Real folders and files keep their attributes; a file named as a folder is none.
+  EXPECT_EQ(platform::GetLinkAttributes((dir / "outside/").c_str()), platform::kFileAttributeDirectory);
+  EXPECT_EQ(platform::GetLinkAttributes((dir / "outside/precious.txt/").c_str()), platform::kInvalidFileAttributes);
+  EXPECT_EQ(platform::GetLinkAttributes("/"), platform::kFileAttributeDirectory);
 }
 
 TEST(FileApi, MoveRefusesAnExistingDestinationAndReplaceKeepsTheMode) {

@@ -34,6 +34,25 @@ bool AgentHasFinished() {
   return DeviceFileExists(kAgentOutputFile) && !DeviceFileExists(kAgentRunningFlag);
 }
 
+// Puts the busy flag in place before the agent starts (the agent makes it
+// again and deletes it once its answer is closed, or once it has given up
+// writing one): from then on, a flag that is gone means the agent has ended.
+bool PlaceRunningFlag() {
+  ScopedRapiHandle file(rapicall::CeCreateFile(kAgentRunningFlag, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS,
+                                               RAPI_FILE_ATTRIBUTE_NORMAL));
+  return file.IsValid();
+}
+
+// Starts the deployed agent with a command line and waits; an AgentWaitResult.
+int StartDeployedAgent(AgentContext* context, const Astring& commandLine) {
+  if (context == nullptr || !context->agentDeployed) {
+    return kAgentWaitNotStarted;
+  }
+  Astring line = commandLine;
+  const char16_t* wide = line.WStr();
+  return StartAgentAndWait(context, kAgentProgramPath, wide != nullptr ? wide : u"");
+}
+
 } // namespace
 
 AgentWaitTimes GetAgentWaitTimes() {
@@ -53,7 +72,11 @@ int RunAgentCommand(AgentContext* context, Astring& result, const Astring& comma
   Astring commandLine = command;
   commandLine.Append(" ");
   commandLine.Append(arguments);
-  if (!StartAgent(context, commandLine)) {
+  const int waited = StartDeployedAgent(context, commandLine);
+  if (waited == kAgentWaitNoAnswer) {
+    return kAgentReportedFailure;
+  }
+  if (waited != kAgentWaitFinished) {
     return kAgentNotFinished;
   }
   Astring answeredCommand;
@@ -61,12 +84,7 @@ int RunAgentCommand(AgentContext* context, Astring& result, const Astring& comma
 }
 
 bool StartAgent(AgentContext* context, const Astring& commandLine) {
-  if (context == nullptr || !context->agentDeployed) {
-    return false;
-  }
-  Astring line = commandLine;
-  const char16_t* wide = line.WStr();
-  return StartAgentAndWait(context, kAgentProgramPath, wide != nullptr ? wide : u"") == kAgentWaitFinished;
+  return StartDeployedAgent(context, commandLine) == kAgentWaitFinished;
 }
 
 int StartAgentAndWait(AgentContext* context, const std::u16string& program, const std::u16string& commandLine) {
@@ -79,7 +97,11 @@ int StartAgentAndWait(AgentContext* context, const std::u16string& program, cons
   if (DeviceFileExists(kAgentOutputFile)) {
     return kAgentWaitNotStarted;
   }
+  const bool flagPlaced = PlaceRunningFlag();
   if (!rapicall::CeCreateProcess(program, commandLine)) {
+    if (flagPlaced) {
+      rapicall::CeDeleteFile(kAgentRunningFlag);
+    }
     return kAgentWaitNotStarted;
   }
   const AgentWaitTimes times = GetAgentWaitTimes();
@@ -91,6 +113,12 @@ int StartAgentAndWait(AgentContext* context, const std::u16string& program, cons
     }
     if (AgentHasFinished()) {
       return kAgentWaitFinished;
+    }
+    // The flag placed before the start is gone: the agent has ended. It
+    // removes the flag only after its answer is closed, so an answer that
+    // is missing now will never come (the agent could not write it).
+    if (flagPlaced && !DeviceFileExists(kAgentRunningFlag)) {
+      return DeviceFileExists(kAgentOutputFile) ? kAgentWaitFinished : kAgentWaitNoAnswer;
     }
     if (waited >= times.limitMs) {
       return kAgentWaitTimedOut;

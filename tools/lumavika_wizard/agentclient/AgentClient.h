@@ -4,9 +4,10 @@
 //
 // The agent runs as "\lmv_agent.exe" with a command line of the command name,
 // a blank and the arguments. It creates the busy flag "lmv_agent_running.flg"
-// in the device root, writes its answer to "\lmv_agent_output.dta" as UTF-16
-// text "[command]\nresult" (on failure "[error occured]\ncommand"), and then
-// deletes the flag.
+// in the device root (the wizard places it before the start as well), writes
+// its answer to "\lmv_agent_output.dta" as UTF-16 text "[command]\nresult"
+// (on failure "[error occured]\ncommand"), and then deletes the flag, also
+// when it could not write the answer.
 //
 // Everything runs on the calling thread (the UI thread), which blocks while
 // the agent works. Only one command may run on a handheld at a time: the flag
@@ -42,6 +43,7 @@ enum AgentWaitResult : int {
   kAgentWaitNotConnected = 2,
   kAgentWaitNotStarted = 8,
   kAgentWaitTimedOut = 9,
+  kAgentWaitNoAnswer = 10,  // the agent ended without writing an answer
 };
 
 // How often the agent is checked, and how long (counted in polling sleeps)
@@ -70,14 +72,17 @@ inline constexpr const char* kAgentFailureText = "error occured";
 // written whole. The caller stores the result in AgentContext::agentDeployed.
 bool DeployAgent(RapiConnector& connector);
 
-// Runs one command and gives its result text. An AgentCommandResult.
+// Runs one command and gives its result text. An AgentCommandResult; an
+// agent that ended without writing an answer gives kAgentReportedFailure.
 int RunAgentCommand(AgentContext* context, Astring& result, const Astring& command, const Astring& arguments);
 
 // Starts the deployed agent with a command line and waits for it to finish.
 bool StartAgent(AgentContext* context, const Astring& commandLine);
 
-// Removes an earlier answer, starts the program and waits until its answer
-// exists and its busy flag is gone, or the time limit has passed. An earlier
+// Removes an earlier answer, places the busy flag, starts the program and
+// waits until its answer exists and its busy flag is gone, or the time limit
+// has passed. A flag that is gone with no answer ends the wait at once
+// (kAgentWaitNoAnswer): the agent gave up writing its answer. An earlier
 // answer that cannot be removed counts as a failed start. An AgentWaitResult.
 int StartAgentAndWait(AgentContext* context, const std::u16string& program, const std::u16string& commandLine);
 

@@ -111,6 +111,11 @@ std::vector<Astring> ListLocalFolder(bool namesOnly, const Astring& folder, cons
 
 bool DeleteFolderFiles(const std::u16string& folder) {
   const Astring folderPath(folder.c_str());
+  // A folder that is a symbolic link holds nothing of ours: its target's
+  // files are left alone (also when the name ends in a separator).
+  if (platform::GetLinkAttributes(folderPath.c_str()) == platform::kFileAttributeReparsePoint) {
+    return true;
+  }
   std::unique_ptr<platform::FindSearch> search = platform::FindSearch::Start((folderPath + "/*").c_str());
   if (!search) {
     // An empty folder has nothing to delete.

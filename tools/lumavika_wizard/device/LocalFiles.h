@@ -30,5 +30,6 @@ std::vector<Astring> ListLocalFolder(bool namesOnly, const Astring& folder, cons
 
 // Deletes every file of a folder, read-only ones too; sub-folders and their
 // contents stay. Stops at the first file that cannot be deleted (false);
-// what was deleted before stays deleted. A missing folder gives false.
+// what was deleted before stays deleted. A missing folder gives false; a
+// folder that is a symbolic link gives true with its target untouched.
 bool DeleteFolderFiles(const std::u16string& folder);

@@ -11,8 +11,9 @@ HttpTransportSettings HttpTransportSettings::FromConfigIni() {
     return settings;
   }
   const int connectS = ini->GetInt("Http", "ConnectTimeout", 30);
-  const int limit = ini->GetInt("Http", "LowSpeedLimit", 1);
+  const int limit = ini->GetInt("Http", "LowSpeedLimit", settings.lowSpeedLimit);
   const int time = ini->GetInt("Http", "LowSpeedTime", 60);
+  const int redirects = ini->GetInt("Http", "MaxRedirects", settings.maxRedirects);
   // Nonsense values fall back to the defaults rather than disabling the limits.
   if (connectS > 0 && connectS <= 3600) {
     settings.connectTimeoutMs = connectS * 1000;
@@ -22,6 +23,9 @@ HttpTransportSettings HttpTransportSettings::FromConfigIni() {
   }
   if (time > 0) {
     settings.lowSpeedTimeS = time;
+  }
+  if (redirects >= 0) {
+    settings.maxRedirects = redirects;  // 0: no redirection is followed
   }
   return settings;
 }

@@ -28,7 +28,11 @@ constexpr std::size_t kSniffMinimum = 13;
 
 bool HttpRequestWizard::RequestThr::OutputFile::Create(const char* path) {
   Close();
-  handle_ = platform::OpenFile(path, true, platform::FileDisposition::kCreateAlways);
+  // A file left by an earlier run goes first (a link itself, never what it
+  // points to); the new one is then created exclusively, so that a link
+  // planted at the path cannot send the download anywhere else.
+  platform::DeleteFile(path);
+  handle_ = platform::OpenFile(path, true, platform::FileDisposition::kCreateNew);
   return IsOpen();
 }
 
@@ -57,6 +61,10 @@ void HttpRequestWizard::RequestThr::CurlCleanup::operator()(void* handle) const 
   curl_easy_cleanup(static_cast<CURL*>(handle));
 }
 
+void HttpRequestWizard::RequestThr::MultiCleanup::operator()(void* handle) const {
+  curl_multi_cleanup(static_cast<CURLM*>(handle));
+}
+
 HttpRequestWizard::RequestThr::RequestThr(HttpRequestWizard* owner,
                                           const lumavika::transport::HttpTransportSettings& settings)
     : owner_(owner), settings_(settings) {}
@@ -67,6 +75,11 @@ bool HttpRequestWizard::RequestThr::RequestCancel() {
   std::lock_guard<std::mutex> guard(endLock_);
   if (!ended_) {
     cancel_.store(true, std::memory_order_release);
+    // A transfer waiting for data sees the flag now, not at its next timer.
+    std::lock_guard<std::mutex> wakeGuard(wakeLock_);
+    if (multi_ != nullptr) {
+      curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    }
   }
   return ended_;
 }
@@ -88,7 +101,12 @@ std::string HttpRequestWizard::RequestThr::BuildUrl(void* curl) const {
     }
     return result;
   };
-  // A base URL that has a query of its own is continued, not given a second '?'.
+  // The query goes before a fragment ("#..." is never sent, and what follows
+  // it is no query); a base URL that has a query of its own is continued,
+  // not given a second '?'.
+  const size_t hash = url.find('#');
+  const std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+  url.resize(std::min(hash, url.size()));
   url += url.find('?') == std::string::npos ? '?' : '&';
   bool first = true;
   for (const auto& [name, value] : parameters) {
@@ -100,7 +118,7 @@ std::string HttpRequestWizard::RequestThr::BuildUrl(void* curl) const {
     url += '=';
     url += escaped(value);
   }
-  return url;
+  return url + fragment;
 }
 
 void HttpRequestWizard::RequestThr::Run() {
@@ -130,6 +148,9 @@ void HttpRequestWizard::RequestThr::Run() {
   curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // A server redirecting in a circle ends the transfer (too many redirects)
+  // instead of holding the queue for ever.
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(settings_.maxRedirects));
   // Only web addresses, also after a redirection: an address taken from a
   // downloaded description must never reach local files or other services.
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -147,7 +168,7 @@ void HttpRequestWizard::RequestThr::Run() {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.lowSpeedTimeS));
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 
-  const CURLcode result = curl_easy_perform(curl);
+  const auto result = static_cast<CURLcode>(Perform(curl));
 
   long responseCode = 0;
   if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &responseCode) != CURLE_OK) {
@@ -178,6 +199,54 @@ void HttpRequestWizard::RequestThr::Run() {
     LMV_LOG(g_logHttpRequestWizard, kError, "Task %i failed: %s (status %d).", owner_->TaskId(),
             curl_easy_strerror(result), status_);
   }
+}
+
+int HttpRequestWizard::RequestThr::Perform(void* easy) {
+  CURL* curl = static_cast<CURL*>(easy);
+  std::unique_ptr<void, MultiCleanup> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(static_cast<CURLM*>(multi.get()), curl) != CURLM_OK) {
+    return CURLE_OUT_OF_MEMORY;
+  }
+  CURLM* handle = static_cast<CURLM*>(multi.get());
+  {
+    std::lock_guard<std::mutex> guard(wakeLock_);
+    multi_ = handle;
+  }
+  // The transfer runs in steps; between them it waits for data, for libcurl's
+  // own timers (time-outs, the low-speed check) or for a cancel's wake-up.
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(handle, &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(handle, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (done) {
+      break;
+    }
+    if (IsCancelRequested()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_poll(handle, nullptr, 0, kPollIntervalMs, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(wakeLock_);
+    multi_ = nullptr;
+  }
+  curl_multi_remove_handle(handle, curl);
+  return result;
 }
 
 int HttpRequestWizard::RequestThr::ExitInstance() {

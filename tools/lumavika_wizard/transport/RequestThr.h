@@ -20,6 +20,8 @@ public:
   // The body goes to libcurl in blocks of this size.
   static constexpr long kReceiveBufferSize = 512 * 1024;
   static constexpr uint32_t kProgressIntervalMs = 250;
+  // The longest wait between two steps of a transfer with nothing to do.
+  static constexpr int kPollIntervalMs = 1000;
 
   RequestThr(HttpRequestWizard* owner, const lumavika::transport::HttpTransportSettings& settings);
   ~RequestThr() override;
@@ -28,7 +30,8 @@ public:
   int ExitInstance() override;
   void OnThreadEnd() override;
 
-  // From any thread. True when the end status had already been settled.
+  // From any thread; wakes a transfer waiting for data, so that it ends at
+  // once. True when the end status had already been settled.
   bool RequestCancel();
   bool IsCancelRequested() const { return cancel_.load(std::memory_order_acquire); }
 
@@ -53,6 +56,9 @@ private:
   struct CurlCleanup {
     void operator()(void* handle) const;
   };
+  struct MultiCleanup {
+    void operator()(void* handle) const;
+  };
 
   static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* thread);
   static int TransferInfoCallback(void* thread, int64_t, int64_t, int64_t, int64_t);
@@ -61,6 +67,9 @@ private:
   bool CloseOutput();
   void DeleteTarget();
   std::string BuildUrl(void* curl) const;
+  // Runs the transfer of the easy handle to its end (or the cancel); its
+  // result, a CURLcode.
+  int Perform(void* easy);
 
   std::atomic<bool> cancel_{false};
   OutputFile output_;
@@ -76,4 +85,8 @@ private:
   const lumavika::transport::HttpTransportSettings settings_;
   std::mutex endLock_;
   bool ended_ = false;
+  // The multi handle while a transfer runs, for the cancel's wake-up. Lock
+  // order: endLock_ before wakeLock_.
+  std::mutex wakeLock_;
+  void* multi_ = nullptr;
 };

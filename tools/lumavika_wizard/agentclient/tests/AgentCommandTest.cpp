@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 
 #include "tools/lumavika_wizard/agentclient/tests/AgentFixture.h"
@@ -67,6 +68,26 @@ TEST_F(AgentCommandTest, HangingAgentTimesOut) {
   std::vector<MountPoint> points;
   EXPECT_EQ(QueryMountPoints(&context, points), kAgentNotFinished);
   EXPECT_TRUE(points.empty());
+}
+
+TEST_F(AgentCommandTest, AnAgentThatCouldNotWriteItsAnswerFailsAtOnce) {
+  ConnectAndDeploy();
+  // A folder where the answer goes: the agent cannot write it, removes its
+  // flag and ends.
+  std::filesystem::create_directories(OnDevice("lmv_agent_output.dta"));
+  SetAgentWaitTimes(AgentWaitTimes{10, 8000});
+  const auto start = std::chrono::steady_clock::now();
+  Astring result;
+  EXPECT_EQ(RunAgentCommand(&context, result, "GetMountPoints", ""), kAgentReportedFailure);
+  EXPECT_EQ(StartAgentAndWait(&context, kAgentProgramPath, u"GetMountPoints "), kAgentWaitNoAnswer);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));  // not the 8 s limit
+  EXPECT_FALSE(ExistsOnDevice("lmv_agent_running.flg"));
+}
+
+TEST_F(AgentCommandTest, AProgramThatCannotStartLeavesNoFlag) {
+  ConnectAndDeploy();
+  EXPECT_EQ(StartAgentAndWait(&context, u"\\nothing.exe", u"GetMountPoints "), kAgentWaitNotStarted);
+  EXPECT_FALSE(ExistsOnDevice("lmv_agent_running.flg"));
 }
 
 TEST_F(AgentCommandTest, MissingProgramIsNotStarted) {

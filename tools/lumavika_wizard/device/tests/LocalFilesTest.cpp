@@ -170,4 +170,15 @@ TEST(DeleteFolderFiles, DeletesTheFilesAndKeepsTheSubFolders) {
   EXPECT_FALSE(DeleteFolderFiles(U16(temp / "missing")));
 }
 
+TEST(DeleteFolderFiles, AFolderThatIsALinkKeepsItsTargetsFiles) {
+  TempFolder temp;
+  const std::string precious = temp.Write("outside/home.fav", "precious");
+  fs::create_directory_symlink(temp / "outside", temp / "fav");
+  for (const std::string& name : {temp / "fav", temp / "fav/", temp / "fav//"}) {
+    EXPECT_TRUE(DeleteFolderFiles(U16(name))) << name;
+    EXPECT_EQ(TempFolder::Read(precious), "precious") << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp / "fav")));
+}
+
 } // namespace

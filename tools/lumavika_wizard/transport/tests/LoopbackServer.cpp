@@ -88,6 +88,29 @@ void LoopbackServer::Impl::InstallRoutes() {
   server.Get("/tofile", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("file:///etc/hostname");
   });
+  server.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+  server.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    const int left = std::stoi(req.matches[1].str());
+    if (left > 0) {
+      res.set_redirect("/hops/" + std::to_string(left - 1));
+    } else {
+      res.set_content("arrived", "text/plain");
+    }
+  });
+  server.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [this](size_t offset, httplib::DataSink& sink) {
+                                       // 2 bytes a second, for 30 seconds at most.
+                                       if (offset >= 60 || stopping) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       for (int i = 0; i < 50 && !stopping && sink.is_writable(); ++i) {
+                                         SleepMs(10);
+                                       }
+                                       return sink.is_writable() && sink.write("d", 1);
+                                     });
+  });
   server.Get(R"(/generated/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     const size_t size = std::stoull(req.matches[1].str());
     res.set_content_provider(size, "application/octet-stream",

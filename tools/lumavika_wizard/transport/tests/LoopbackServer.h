@@ -10,6 +10,9 @@
 //   /slow       8 chunks of 1000 bytes, 100 ms apart
 //   /echo       200 with the request's path and query as its body
 //   /tofile     302 to a file:// address
+//   /loop       302 to itself
+//   /hops/<n>   302 to /hops/<n-1>; /hops/0 is 200 "arrived"
+//   /drip       a chunked body of one byte every 500 ms (for 30 s at most)
 //   /generated/<n>  200 with n bytes made on the fly
 #pragma once
 
