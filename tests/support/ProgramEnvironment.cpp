@@ -8,7 +8,8 @@ namespace lmv::testing {
 
 namespace {
 
-// Everything computed from the program path is computed again when next asked for.
+// Everything computed from the program path, the data folder, the settings
+// and the per-user settings is computed again when next asked for.
 void ForgetComputedPaths() {
   ResetConfigurationForTesting();  // fills the program folder and name again
   ResetTempDataFolderForTesting();
@@ -20,7 +21,7 @@ ProgramEnvironment::~ProgramEnvironment() {
   if (programPathSet_) {
     SetProgramPathForTesting(nullptr);
   }
-  if (programPathSet_ || settingsSet_) {
+  if (changed_) {
     ForgetComputedPaths();
   }
 }
@@ -28,11 +29,14 @@ ProgramEnvironment::~ProgramEnvironment() {
 void ProgramEnvironment::SetProgramPath(const std::string& path) {
   SetProgramPathForTesting(path.c_str());
   programPathSet_ = true;
+  changed_ = true;
   ForgetComputedPaths();
 }
 
 void ProgramEnvironment::SetUserConfigFolder(const std::string& folder) {
   variables_.Set("XDG_CONFIG_HOME", folder.c_str());
+  changed_ = true;
+  ResetTempDataFolderForTesting();  // read from the per-user settings
 }
 
 void ProgramEnvironment::UseSettingsFile(const std::string& path) {
@@ -40,7 +44,12 @@ void ProgramEnvironment::UseSettingsFile(const std::string& path) {
   // the log sinks they name; done here, it never runs again over the test's.
   GetConfigIni();
   GetIniInstance(path.c_str());
-  settingsSet_ = true;
+  changed_ = true;
+}
+
+bool ProgramEnvironment::SetDataFolder(const std::string& folder) {
+  changed_ = true;
+  return SetDataDirectory(Astring(folder.c_str()));
 }
 
 void ProgramEnvironment::SetRapiLibrary(const std::string& path) {

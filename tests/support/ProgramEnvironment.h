@@ -4,6 +4,7 @@
 //     path, the data folder and the wizard's working folder computed from
 //     them (these are forgotten on both ends and computed again when next
 //     asked for);
+//   - the data folder;
 //   - the per-user settings folder (XDG_CONFIG_HOME);
 //   - the settings file that GetConfigIni() hands out, empty at first;
 //   - the Remote API library that the device binding loads (LMV_RAPI_LIBRARY).
@@ -32,6 +33,9 @@ public:
 
   // The program runs as `path` (its folder need not exist).
   void SetProgramPath(const std::string& path);
+  // SetDataDirectory(folder): true when the existing folder became the data
+  // folder (see ostrellib/core/ConfigFile.h).
+  bool SetDataFolder(const std::string& folder);
   void SetUserConfigFolder(const std::string& folder);
   // Settings read and written through GetConfigIni() are those of `path`,
   // held in memory and empty at first (the file is read only on Load).
@@ -41,7 +45,7 @@ public:
 private:
   EnvironmentGuard variables_;
   bool programPathSet_ = false;
-  bool settingsSet_ = false;
+  bool changed_ = false;
 };
 
 } // namespace lmv::testing
