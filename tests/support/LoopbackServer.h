@@ -87,7 +87,8 @@ public:
   // A port on 127.0.0.1 that nothing listens on (one just bound and let go).
   static int UnusedPort();
 
-  // The answer of `path` from now on (replacing an earlier one).
+  // The answer of `path` (matched whole; the query plays no part) from now
+  // on, replacing an earlier one.
   void Serve(const std::string& path, HttpAnswer answer);
   void Serve(const std::string& path, Responder responder);
   // An answer for one request of `path` only; queued answers go first, in

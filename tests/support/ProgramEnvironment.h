@@ -1,13 +1,11 @@
 // The process-wide surroundings of a program run, pointed at a test's own
-// folders for as long as this object lives and put back when it goes:
-//   - the program path, and so the program folder and name, the settings
-//     path, the data folder and the wizard's working folder computed from
-//     them (these are forgotten on both ends and computed again when next
-//     asked for);
-//   - the data folder;
-//   - the per-user settings folder (XDG_CONFIG_HOME);
-//   - the settings file that GetConfigIni() hands out, empty at first;
-//   - the Remote API library that the device binding loads (LMV_RAPI_LIBRARY).
+// folders for as long as this object lives and put back when it goes: the
+// program path (and so the program folder and name), the data folder, the
+// per-user settings folder (XDG_CONFIG_HOME), the settings file that
+// GetConfigIni() hands out, and the Remote API library that the device
+// binding loads (LMV_RAPI_LIBRARY). What the program computes from these
+// once (the settings path, the data folder, the wizard's working folder) is
+// forgotten on both ends and computed again when next asked for.
 //
 //   lmv::testing::ProgramEnvironment program;
 //   program.SetProgramPath(temp / "program/lmv_wizard");
