@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiConnector.h"
 
@@ -21,9 +24,7 @@ namespace fs = std::filesystem;
 constexpr size_t kFileSize = size_t{256} << 20;
 
 struct BenchFolders {
-  BenchFolders() {
-    std::string pattern = (fs::temp_directory_path() / "lmv-device-bench-XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
+  BenchFolders() : root(temp.Path()) {
     source = root + "/source.bin";
     device = root + "/device";
     fs::create_directories(device);
@@ -45,13 +46,8 @@ struct BenchFolders {
       std::fprintf(stderr, "sync failed\n");
     }
   }
-  ~BenchFolders() {
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(root, ec);
-  }
+  // Removed with everything in it, what the handheld made read-only too.
+  lmv::testing::TempFolder temp;
   std::string root, source, device;
 };
 
@@ -62,8 +58,12 @@ BenchFolders& Folders() {
 
 void BM_CopyToDevice(benchmark::State& state) {
   BenchFolders& folders = Folders();
-  ::setenv("LMV_DEVICE_ROOT", folders.device.c_str(), 1);
-  ::setenv("LMV_RAPI_LIBRARY", RAPI_LIBRARY_PATH, 0);
+  lmv::testing::EnvironmentGuard env;
+  env.Set("LMV_DEVICE_ROOT", folders.device.c_str());
+  lmv::testing::ProgramEnvironment program;
+  if (std::getenv("LMV_RAPI_LIBRARY") == nullptr) {
+    program.SetRapiLibrary(RAPI_LIBRARY_PATH);
+  }
   LoadRapi();
   RapiConnector connector;
   if (!connector.Connect()) {

@@ -17,8 +17,9 @@
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/transport/HttpFactoryWizard.h"
-#include "tools/lumavika_wizard/transport/tests/LoopbackServer.h"
 
 namespace {
 
@@ -26,13 +27,17 @@ using ostrellib::network::http::HttpDownloadManager;
 using ostrellib::network::http::HttpEvent;
 namespace fs = std::filesystem;
 
-LoopbackServer& Server() {
-  static LoopbackServer server;
-  return server;
+// A body of `size` bytes made on the fly, served on the loopback server.
+std::string GeneratedUrl(uint64_t size) {
+  static lmv::testing::LoopbackServer server;
+  const std::string path = "/generated/" + std::to_string(size);
+  server.Serve(path, {.patternSize = size});
+  return server.Url(path);
 }
 
 fs::path TargetPath() {
-  return fs::temp_directory_path() / "lmv_http_bench.bin";
+  static const lmv::testing::TempFolder folder;
+  return folder / "lmv_http_bench.bin";
 }
 
 // The peak resident set of this process, in MiB.
@@ -62,7 +67,7 @@ struct EndWaiter : ostrellib::core::ListenerBase {
 
 void BM_DownloadManager(benchmark::State& state) {
   const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string url = Server().Url("/generated/" + std::to_string(size));
+  const std::string url = GeneratedUrl(size);
   const std::string target = TargetPath().string();
   std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
   manager->SetFactory(std::make_unique<HttpFactoryWizard>());
@@ -90,7 +95,7 @@ void BM_DownloadManager(benchmark::State& state) {
 
 void BM_CurlCommandLine(benchmark::State& state) {
   const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string url = Server().Url("/generated/" + std::to_string(size));
+  const std::string url = GeneratedUrl(size);
   const std::string target = TargetPath().string();
   const std::string command = "curl -s -f -o '" + target + "' '" + url + "'";
   for (auto _ : state) {

@@ -10,13 +10,13 @@
 #include <fstream>
 #include <string>
 
-#include "ostrellib/core/ConfigFile.h"
-#include "ostrellib/files/FileSystem.h"
 #include "ostrellib/system/AthrMan.h"
 #include "tests/e2e/UpdateCatalogue.h"
 #include "tests/e2e/WizardDriver.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
-#include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 
@@ -30,18 +30,17 @@ double SecondsOf(const std::chrono::steady_clock::time_point& start) {
 
 void BM_InstallOntoHandheld(benchmark::State& state) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("lmv-install-bench-" + std::to_string(::getpid()));
+  const lmv::testing::TempFolder temp;
+  const fs::path root = temp.Path();
   fs::create_directories(root / "device");
   fs::create_directories(root / "program");
-  ::setenv("LMV_DEVICE_ROOT", (root / "device").c_str(), 1);
-  ::setenv("LMV_RAPI_LIBRARY", RAPI_LIBRARY_PATH, 1);
-  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  const std::string program = (root / "program/lmv_wizard").string();
-  SetProgramPathForTesting(program.c_str());
-  GetProgramDirectory();
-  ResetTempDataFolderForTesting();
-  GetConfigIni();
-  GetIniInstance((root / "settings.ini").c_str());
+  lmv::testing::EnvironmentGuard env;
+  env.Set("LMV_DEVICE_ROOT", (root / "device").c_str());
+  lmv::testing::ProgramEnvironment program;
+  program.SetRapiLibrary(RAPI_LIBRARY_PATH);
+  program.SetProgramPath((root / "program/lmv_wizard").string());
+  program.SetUserConfigFolder((root / "config").string());
+  program.UseSettingsFile((root / "settings.ini").string());
   LoadRapi();
   AthrMan jobThreads;
 
@@ -101,11 +100,6 @@ void BM_InstallOntoHandheld(benchmark::State& state) {
     state.counters["ratio"] = install / (curl + cp);
   }
   rapicall::CeRapiUninit();
-  std::error_code ignored;
-  for (const auto& entry : fs::recursive_directory_iterator(root, ignored)) {
-    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-  }
-  fs::remove_all(root, ignored);
 }
 
 BENCHMARK(BM_InstallOntoHandheld)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

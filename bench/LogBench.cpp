@@ -1,11 +1,10 @@
 // Cost of a log call: one line to a file sink, and a call whose module is off.
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "ostrellib/debug/LogSink.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -13,17 +12,15 @@ LMV_DEFINE_LOG_MODULE(g_logBenchOn, "BenchOn");
 LMV_DEFINE_LOG_MODULE(g_logBenchOff, "BenchOff");
 
 void BM_LogLineToFileSink(benchmark::State& state) {
-  char path[] = "/tmp/lmv_log_bench_XXXXXX";
-  const int fd = ::mkstemp(path);
-  ::close(fd);
-  auto* sink = new ostrellib::debug::FileSink(path);
+  const lmv::testing::TempFolder folder;
+  const std::string path = folder / "bench.log";
+  auto* sink = new ostrellib::debug::FileSink(path.c_str());
   ostrellib::debug::AttachSink("BenchOn", ostrellib::debug::kInfo, sink);
   int i = 0;
   for (auto _ : state) {
     LMV_LOG(g_logBenchOn, ostrellib::debug::kInfo, "Downloaded %s: %d bytes", "maps/europe.fpak", ++i);
   }
   delete sink;
-  std::remove(path);
 }
 BENCHMARK(BM_LogLineToFileSink);
 

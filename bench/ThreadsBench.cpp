@@ -17,6 +17,7 @@
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/system/Athr.h"
 #include "ostrellib/system/AthrMan.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ void BM_PostEventsBetweenThreads(benchmark::State& state) {
 BENCHMARK(BM_PostEventsBetweenThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 std::filesystem::path MakeBigFile() {
-  const auto path = std::filesystem::temp_directory_path() / "lmv_md5_bench_256mib.bin";
+  static const lmv::testing::TempFolder folder;
+  const std::filesystem::path path = folder / "lmv_md5_bench_256mib.bin";
   std::ofstream out(path, std::ios::binary);
   std::vector<uint64_t> block(1 << 17);  // 1 MiB
   uint64_t x = 0x9E3779B97F4A7C15ull;

@@ -29,8 +29,9 @@ endfunction()
 
 # A GoogleTest executable registered with CTest.
 #   lmv_add_test(name SOURCES ... [LIBS ...] [GUI] [THREADS] [ENV VAR=value ...])
-# GUI tests are left out of the sanitizer builds; THREADS tests (label
-# "threads") also run in the thread-sanitizer build.
+# Every test links the shared test support (tests/support); GUI tests also
+# get its QApplication. GUI tests are left out of the sanitizer builds;
+# THREADS tests (label "threads") also run in the thread-sanitizer build.
 function(lmv_add_test name)
   cmake_parse_arguments(ARG "GUI;THREADS" "" "SOURCES;LIBS;ENV" ${ARGN})
   if(ARG_GUI AND (NOT LMV_GUI))
@@ -40,7 +41,11 @@ function(lmv_add_test name)
   lmv_target_defaults(${name})
   lmv_test_code_options(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmv_test_support GTest::gtest GTest::gtest_main GTest::gmock
+                        Threads::Threads)
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE lmv_test_support_qt)
+  endif()
   # GoogleTest's headers are most of a test file's compile time: every test
   # shares one precompiled copy (the dialog tests, built with Qt's flags, parse
   # their own).

@@ -1,10 +1,8 @@
 # The bundled demo: the catalogue generator's output served by lmv_demo_server
 # (scripts/run_wizard.sh starts it on a free port), and its test.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LMV_DEMO_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 lmv_add_library(lmv_demo_catalogue_server
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo/DemoCatalogueServer.cpp
-  LIBS PkgConfig::LMV_DEMO_HTTPLIB Threads::Threads)
+  LIBS lmv::httplib Threads::Threads)
 
 add_executable(lmv_demo_server ${CMAKE_CURRENT_LIST_DIR}/demo/DemoServerMain.cpp)
 lmv_target_defaults(lmv_demo_server)

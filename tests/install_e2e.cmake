@@ -2,14 +2,12 @@
 # update server, the real agent started through librapi.so, the updater
 # service and the targets' factories; with the fault sweep.
 if(TARGET lmv_targets AND TARGET rapi)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LMV_E2E_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   lmv_add_library(lmv_install_e2e_support
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/e2e/UpdateCatalogue.cpp
       ${CMAKE_CURRENT_LIST_DIR}/e2e/WizardDriver.cpp
       ${CMAKE_CURRENT_LIST_DIR}/e2e/TargetChecks.cpp
-    LIBS lmv_targets PkgConfig::LMV_E2E_HTTPLIB Threads::Threads)
+    LIBS lmv_targets lmv_test_support Threads::Threads)
 
   lmv_add_test(lmv_install_e2e_tests
     SOURCES

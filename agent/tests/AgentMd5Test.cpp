@@ -2,7 +2,7 @@
 #include "agent/AgentMd5.h"
 #include "platform/wince/TextConversion.h"
 #include "platform/wince/tests/ProcessRunner.h"
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(AgentMd5, MatchesTheRfc1321Suite) {
 }
 
 TEST(AgentMd5, ChecksumCommandAgreesWithMd5sum) {
-  platform::wince::testing::TempFolder root;
+  lmv::testing::TempFolder root;
   ::setenv("LMV_DEVICE_ROOT", root.Path().c_str(), 1);
   std::mt19937 random(7);
   // Sizes around the padding boundary and the 10240-byte read blocks.

@@ -4,7 +4,7 @@
 #include "platform/wince/FixedFileVersion.h"
 #include "platform/wince/TextConversion.h"
 #include "platform/wince/tests/ProcessRunner.h"
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 
 namespace {
 
-using platform::wince::testing::ReadWholeFile;
+using lmv::testing::ReadWholeFile;
+using lmv::testing::TempFolder;
 using platform::wince::testing::RunProcess;
-using platform::wince::testing::TempFolder;
 
 std::string Utf16Le(const std::string& ascii) {
   const std::u16string wide = platform::wince::Utf8ToUtf16(ascii);

@@ -1,7 +1,7 @@
 #include "agent/FileVersionReader.h"
 
 #include "platform/wince/FixedFileVersion.h"
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using platform::wince::testing::TempFolder;
+using lmv::testing::TempFolder;
 
 std::string Record(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   const auto record = platform::wince::MakeFixedFileVersion(a, b, c, d);

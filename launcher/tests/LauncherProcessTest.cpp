@@ -2,7 +2,7 @@
 #include "ProductVersionDefs.h"
 #include "agent/FileVersionReader.h"
 #include "platform/wince/tests/ProcessRunner.h"
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 namespace {
 
-using platform::wince::testing::ReadWholeFile;
+using lmv::testing::ReadWholeFile;
+using lmv::testing::TempFolder;
 using platform::wince::testing::RunProcess;
-using platform::wince::testing::TempFolder;
 using Clock = std::chrono::steady_clock;
 
 const char* LauncherBinary() {

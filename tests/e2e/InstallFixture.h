@@ -14,16 +14,21 @@
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/files/FileSystem.h"
 #include "ostrellib/system/AthrMan.h"
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
 #include "tests/e2e/TargetChecks.h"
 #include "tests/e2e/UpdateCatalogue.h"
 #include "tests/e2e/WizardDriver.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/agentclient/AgentClient.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
+
+using lmv::testing::EnvironmentGuard;
+using lmv::testing::ProgramEnvironment;
+using lmv::testing::TempFolder;
 
 inline std::vector<CataloguePackage> ThreePackages() {
   auto file = [](std::string dir, std::string path, size_t size, uint32_t seed) {
@@ -44,14 +49,11 @@ protected:
     std::filesystem::create_directories(DeviceRoot());
     std::filesystem::create_directories(CardRoot());
     env.Set("LMV_DEVICE_ROOT", DeviceRoot().c_str());
-    env.Set("XDG_CONFIG_HOME", (temp / "config").c_str());
     temp.Write("program/package.dat", kPackageDat);
     programPath = temp / "program/lmv_wizard";
-    SetProgramPathForTesting(programPath.c_str());
-    GetProgramDirectory();
-    ResetTempDataFolderForTesting();
-    GetConfigIni();
-    GetIniInstance((temp / "settings.ini").c_str());
+    program.SetProgramPath(programPath);
+    program.SetUserConfigFolder(temp / "config");
+    program.UseSettingsFile(temp / "settings.ini");
     if (!IsRapiLoaded()) {
       LoadRapi();
     }
@@ -65,9 +67,6 @@ protected:
     rapicall::CeRapiUninit();
     SelectLogicalDrive(LogicalDrive());
     SelectedMountPoint = MountPoint();
-    SetProgramPathForTesting(nullptr);
-    GetProgramDirectory();
-    ResetTempDataFolderForTesting();
   }
 
   // The target choice for the handheld: connect, deploy the agent, ask it for
@@ -137,6 +136,7 @@ protected:
   static constexpr const char* kPackageDat = "package data of the wizard";
   TempFolder temp;
   EnvironmentGuard env;
+  ProgramEnvironment program;
   // The job threads of the checksums and the installs, as the program has them.
   AthrMan jobThreads;
   std::string programPath;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 int CompareTexts(void*, int leftLength, const void* left, int rightLength, const void* right) {
@@ -15,10 +17,7 @@ int CompareTexts(void*, int leftLength, const void* left, int rightLength, const
   return order != 0 ? order : leftLength - rightLength;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadAll(const std::string& path) { return lmv::testing::ReadWholeFile(path); }
 
 } // namespace
 

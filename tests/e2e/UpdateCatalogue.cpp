@@ -1,13 +1,6 @@
 #include "tests/e2e/UpdateCatalogue.h"
 
-#include <httplib.h>
-
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <set>
 #include <sstream>
-#include <thread>
 
 #include "ostrellib/core/Md5.h"
 
@@ -30,21 +23,14 @@ std::string Md5Hex(const std::string& bytes) {
   return md5.HexDigest();
 }
 
-struct UpdateCatalogue::Impl {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  std::mutex lock;
-  std::set<std::string> dropNext;
-  std::atomic<int> dropped{0};
-  std::string description;
-};
+namespace {
 
-UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages)
-    : packages_(std::move(packages)), impl_(std::make_unique<Impl>()) {
-  Impl& impl = *impl_;
-  impl.port = impl.server.bind_to_any_port("127.0.0.1");
-  const std::string base = "http://127.0.0.1:" + std::to_string(impl.port) + "/files/";
+std::string FilePath(const std::string& name) { return "/files/" + name; }
+
+} // namespace
+
+UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages) : packages_(std::move(packages)) {
+  const std::string base = server_.Url(FilePath(""));
   std::ostringstream xml;
   xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updates version=\"3\">\n <groups>"
       << "<group name=\"maps\" type=\"map\"><display-name>Maps</display-name></group></groups>\n <packages>\n";
@@ -60,63 +46,17 @@ UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages)
       xml << "   <file><path" << (file.targetDir.empty() ? "" : " dstdir=\"" + file.targetDir + "\"") << ">"
           << file.path << "</path><checksum>" << file.md5 << "</checksum><url>" << base << file.path
           << "</url></file>\n";
+      server_.Serve(FilePath(file.path), {.body = file.bytes});
     }
     xml << "  </package>\n";
   }
   xml << " </packages>\n</updates>\n";
-  impl.description = xml.str();
-
-  impl.server.Get("/packages/", [&impl](const httplib::Request&, httplib::Response& res) {
-    res.set_content(impl.description, "text/xml");
-  });
-  impl.server.Get(R"(/files/(.+))", [this, &impl](const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.matches[1];
-    const CatalogueFile* found = nullptr;
-    for (const CataloguePackage& package : packages_) {
-      for (const CatalogueFile& file : package.files) {
-        if (file.path == name) {
-          found = &file;
-        }
-      }
-    }
-    if (found == nullptr) {
-      res.status = 404;
-      return;
-    }
-    bool drop = false;
-    {
-      std::lock_guard hold(impl.lock);
-      drop = impl.dropNext.erase(name) > 0;
-    }
-    if (!drop) {
-      res.set_content(found->bytes, "application/octet-stream");
-      return;
-    }
-    ++impl.dropped;
-    const std::string half = found->bytes.substr(0, found->bytes.size() / 2);
-    res.set_content_provider(found->bytes.size(), "application/octet-stream",
-                             [half](size_t offset, size_t, httplib::DataSink& sink) {
-                               if (offset > 0) {
-                                 return false;  // drops the connection
-                               }
-                               sink.write(half.data(), half.size());
-                               return true;
-                             });
-  });
-  impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
-  for (int i = 0; i < 500 && !impl.server.is_running(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  server_.Serve("/packages/", {.body = xml.str(), .contentType = "text/xml"});
 }
 
-UpdateCatalogue::~UpdateCatalogue() {
-  impl_->server.stop();
-  impl_->thread.join();
-}
+UpdateCatalogue::~UpdateCatalogue() = default;
 
-std::string UpdateCatalogue::DescriptionUrl() const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/packages/";
-}
+std::string UpdateCatalogue::DescriptionUrl() const { return server_.Url("/packages/"); }
 
 uint64_t UpdateCatalogue::TotalBytes() const {
   uint64_t total = 0;
@@ -129,8 +69,20 @@ uint64_t UpdateCatalogue::TotalBytes() const {
 }
 
 void UpdateCatalogue::DropNextTransferOf(const std::string& path) {
-  std::lock_guard hold(impl_->lock);
-  impl_->dropNext.insert(path);
+  for (const CataloguePackage& package : packages_) {
+    for (const CatalogueFile& file : package.files) {
+      if (file.path == path) {
+        server_.Queue(FilePath(path), {.body = file.bytes, .sendOnly = file.bytes.size() / 2});
+        return;
+      }
+    }
+  }
 }
 
-int UpdateCatalogue::Dropped() const { return impl_->dropped.load(); }
+int UpdateCatalogue::Dropped() const {
+  int dropped = 0;
+  for (const lmv::testing::ServedRequest& request : server_.Requests()) {
+    dropped += request.cut ? 1 : 0;
+  }
+  return dropped;
+}

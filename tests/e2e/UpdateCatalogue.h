@@ -1,13 +1,13 @@
-// A package catalogue served on 127.0.0.1 from inside the test process: the
+// A package catalogue served by the loopback server of the test support: the
 // update description at "/packages/" and every package file at
 // "/files/<name>". One transfer can be made to drop half-way, once.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/LoopbackServer.h"
 
 struct CatalogueFile {
   std::string targetDir;  // may be empty
@@ -41,7 +41,6 @@ public:
   int Dropped() const;
 
 private:
-  struct Impl;
   std::vector<CataloguePackage> packages_;
-  std::unique_ptr<Impl> impl_;
+  lmv::testing::LoopbackServer server_;
 };

@@ -4,12 +4,14 @@
 #include <fstream>
 
 #include "ostrellib/core/ConfigFile.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
 
 namespace updaterlib {
 namespace {
 
+using lmv::testing::ProgramEnvironment;
 using testing::CaptureSink;
 using testing::RawDb;
 using testing::TempFolder;
@@ -207,14 +209,14 @@ TEST(PackageDatabaseInitTest, FilesThatCannotBeUsed) {
 
 TEST(PackageDatabaseInitTest, NoFolderMeansTheDataFolder) {
   TempFolder folder;
-  ASSERT_TRUE(SetDataDirectory(Astring(folder.Path().c_str())));
+  ProgramEnvironment program;
+  ASSERT_TRUE(program.SetDataFolder(folder.Path()));
   for (const char* none : {static_cast<const char*>(nullptr), ""}) {
     PackageDatabase db;
     EXPECT_EQ(db.Init(none, nullptr), 0);
     EXPECT_EQ(std::string(db.Path().c_str()), folder.Path() + "/packages");
   }
   EXPECT_TRUE(std::filesystem::exists(folder.File("packages")));
-  ResetConfigurationForTesting();
 }
 
 TEST(PackageDatabaseInitTest, OperationsOnAClosedDatabase) {

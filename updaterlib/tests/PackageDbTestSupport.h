@@ -1,63 +1,36 @@
-// Shared pieces of the package database's tests: a temporary folder, a sink
-// that keeps the log lines, direct SQL on the database file, and builders of
-// package and group records.
+// Shared pieces of the package database's tests: the temporary folder, the
+// capture sink of the database's log lines, direct SQL on the database file,
+// and builders of package and group records.
 #pragma once
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "ostrellib/debug/LogSink.h"
 #include "ostrellib/localization/LocalizationConfig.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/TempFolder.h"
 #include "updaterlib/Group.h"
 #include "updaterlib/Package.h"
 
 namespace updaterlib::testing {
 
-class TempFolder {
+using lmv::testing::TempFolder;
+
+// The shared capture sink, attached to the named modules at every level.
+class CaptureSink : public lmv::testing::CaptureSink {
 public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("lmv_pkgdb_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string Path() const { return path_.string(); }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
-private:
-  std::filesystem::path path_;
-};
-
-// Keeps the lines of the named modules at every level while it lives.
-class CaptureSink : public ostrellib::debug::LogSink {
-public:
-  explicit CaptureSink(const char* modules = "PackageDb;PackageParser") : LogSink("capture") {
-    ostrellib::debug::AttachSink(modules, ostrellib::debug::kDebug, this);
-  }
-  void Write(const ostrellib::debug::LogLocation&, const char* module, int, unsigned,
-             const std::string& message) override {
-    lines.push_back(std::string(module) + ": " + message);
-  }
+  explicit CaptureSink(const char* modules = "PackageDb;PackageParser") : lmv::testing::CaptureSink(modules) {}
+  // Whether a line's "<module>: <message>" holds `text`.
   bool Contains(const std::string& text) const {
-    for (const std::string& line : lines) {
-      if (line.find(text) != std::string::npos) return true;
+    for (const lmv::testing::LoggedLine& line : lines) {
+      if ((line.module + ": " + line.message).find(text) != std::string::npos) return true;
     }
     return false;
   }
-  std::vector<std::string> lines;
 };
 
 class FixedLanguage : public ostrellib::localization::LocalizationConfig {

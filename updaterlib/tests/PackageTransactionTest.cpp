@@ -13,6 +13,8 @@
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/system/AthrMan.h"
 #include "platform/system/FileApi.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/TaskError.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
@@ -22,6 +24,7 @@ namespace updaterlib::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::ScopedWriteFault;
 
 std::string Md5Hex(const std::string& data) {
   ostrellib::core::Md5Context context;
@@ -30,12 +33,7 @@ std::string Md5Hex(const std::string& data) {
   return context.HexDigest();
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+std::string ReadFile(const fs::path& path) { return lmv::testing::ReadWholeFile(path.string()); }
 
 std::string Content(const std::string& name, size_t size) {
   std::string text;
@@ -206,9 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransactionTest, AFullDiskInTheWorkingFolderFailsThePreparationAndASecondRunCompletes) {
   Merge({Served("D", "1", {{"d1.dat", 3000}, {"d2.dat", 3000}})});
   const int32_t d = Id("D", "1");
-  platform::SetWriteFaultAfterBytes(4000);  // the disk fills up during the second file
+  ScopedWriteFault diskFull(4000);  // the disk fills up during the second file
   const int32_t code = host_->Prepare({{d, kOperationInstall}});
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_EQ(code, kResultDownloadFailed);
   EXPECT_NE(Status(d), "3/4");
   EXPECT_NE(Status(d), "4/1");

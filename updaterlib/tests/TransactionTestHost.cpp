@@ -1,88 +1,34 @@
 #include "updaterlib/tests/TransactionTestHost.h"
 
-#include <httplib.h>
-
 #include <chrono>
-#include <thread>
 
 #include "tools/lumavika_wizard/transport/HttpFactoryWizard.h"
 #include "updaterlib/PackageTransaction.h"
 
 namespace updaterlib::testing {
 
-struct ScriptedServer::Impl {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  mutable std::mutex lock;
-  std::map<std::string, std::string> bodies;
-  std::map<std::string, std::deque<Answer>> scripts;
-  std::map<std::string, int> requests;
-  std::atomic<bool> stopping{false};
-};
+namespace {
 
-ScriptedServer::ScriptedServer() : impl_(std::make_unique<Impl>()) {
-  Impl* impl = impl_.get();
-  impl->server.Get(R"(/files/(.+))", [impl](const httplib::Request& request, httplib::Response& response) {
-    const std::string name = request.matches[1];
-    Answer answer;
-    {
-      std::lock_guard<std::mutex> guard(impl->lock);
-      ++impl->requests[name];
-      auto& script = impl->scripts[name];
-      if (!script.empty()) {
-        answer = script.front();
-        script.pop_front();
-      } else if (impl->bodies.count(name)) {
-        answer.body = impl->bodies[name];
-      } else {
-        answer.status = 404;
-      }
-    }
-    response.status = answer.status;
-    if (!answer.slow) {
-      response.set_content(answer.body, "application/octet-stream");
-      return;
-    }
-    auto body = std::make_shared<std::string>(answer.body);
-    response.set_content_provider(
-        body->size(), "application/octet-stream", [impl, body](size_t offset, size_t length, httplib::DataSink& sink) {
-          if (impl->stopping) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          const size_t chunk = std::min<size_t>(length, 1000);
-          return sink.write(body->data() + offset, chunk);
-        });
-  });
-  impl->port = impl->server.bind_to_any_port("127.0.0.1");
-  impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
-  while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+std::string FilePath(const std::string& name) { return "/files/" + name; }
 
-ScriptedServer::~ScriptedServer() {
-  impl_->stopping = true;
-  impl_->server.stop();
-  impl_->thread.join();
-}
+} // namespace
 
 void ScriptedServer::SetBody(const std::string& name, const std::string& body) {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  impl_->bodies[name] = body;
+  server_.Serve(FilePath(name), {.body = body});
 }
 
 void ScriptedServer::Script(const std::string& name, Answer answer) {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  impl_->scripts[name].push_back(std::move(answer));
+  lmv::testing::HttpAnswer scripted{.status = answer.status, .body = std::move(answer.body)};
+  if (answer.slow) {
+    scripted.pieceSize = 1000;
+    scripted.pieceDelay = std::chrono::milliseconds(100);
+  }
+  server_.Queue(FilePath(name), std::move(scripted));
 }
 
-std::string ScriptedServer::Url(const std::string& name) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + "/files/" + name;
-}
+std::string ScriptedServer::Url(const std::string& name) const { return server_.Url(FilePath(name)); }
 
-int ScriptedServer::Requests(const std::string& name) const {
-  std::lock_guard<std::mutex> guard(impl_->lock);
-  auto it = impl_->requests.find(name);
-  return it == impl_->requests.end() ? 0 : it->second;
-}
+int ScriptedServer::Requests(const std::string& name) const { return server_.RequestCount(FilePath(name)); }
 
 namespace {
 

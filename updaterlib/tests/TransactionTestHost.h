@@ -1,6 +1,7 @@
 // The test side of the transactions: a service thread with its event loop,
 // a real package database in a temporary folder, the download manager over
-// the libcurl transport, the runs, and a scripted HTTP server on 127.0.0.1.
+// the libcurl transport, the runs, and the package files on the loopback
+// server of the test support.
 #pragma once
 
 #include <atomic>
@@ -18,23 +19,22 @@
 #include "ostrellib/localization/LocalizationConfig.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/system/Athr.h"
+#include "tests/support/LoopbackServer.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageRuns.h"
 #include "updaterlib/PackageTransactionFactory.h"
 
 namespace updaterlib::testing {
 
-// Answers of "/files/<name>": scripted ones first, then the default body.
+// The package files at "/files/<name>" on the loopback server: the scripted
+// answers of a file first, once each, then its body (404 without one).
 class ScriptedServer {
 public:
   struct Answer {
     int status = 200;
     std::string body;
-    bool slow = false;  // the body in small chunks, 100 ms apart
+    bool slow = false;  // the body in pieces of 1000 bytes, 100 ms apart
   };
-
-  ScriptedServer();
-  ~ScriptedServer();
 
   void SetBody(const std::string& name, const std::string& body);
   void Script(const std::string& name, Answer answer);
@@ -42,8 +42,7 @@ public:
   int Requests(const std::string& name) const;
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  lmv::testing::LoopbackServer server_;
 };
 
 class TestHost : public RunHost {

@@ -16,17 +16,20 @@
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tools/lumavika_wizard/transport/HttpFactoryWizard.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageModel.h"
 #include "updaterlib/UpdaterService.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
-#include "updaterlib/tests/UpdateServer.h"
 
 namespace updaterlib {
 namespace {
 
 using namespace std::chrono_literals;
+using lmv::testing::LoopbackServer;
+using lmv::testing::ProgramEnvironment;
 using testing::FixedLanguage;
 using testing::RawDb;
 using testing::TempFolder;
@@ -106,13 +109,30 @@ std::string ReadFixture(const char* name) {
   return text.str();
 }
 
+using UpdateServer = LoopbackServer;
+
+// The update server's answers, by path:
+//   /packages/   200 with the description
+//   /missing     404
+//   /error       200 with a description that holds an error element
+//   /notxml      200 with a body that is no XML
+//   /gated/      200 with the description, sent once Release() is called
+void ServeUpdates(UpdateServer& server, const std::string& description) {
+  server.Serve("/packages/", {.body = description, .contentType = "text/xml"});
+  server.Serve("/missing", {.status = 404, .body = "not here", .contentType = "text/plain"});
+  server.Serve("/error", {.body = "<?xml version=\"1.0\"?>\n<updates><error code=\"503\" title=\"Closed\">Service closed"
+                                  "</error></updates>",
+                          .contentType = "text/xml"});
+  server.Serve("/notxml", {.body = "this is no description", .contentType = "text/plain"});
+  server.Serve("/gated/", {.body = description, .contentType = "text/xml", .held = true});
+}
+
 class UpdaterServiceTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    GetConfigIni();
     // Fresh settings without a file: only what a test sets.
-    GetIniInstance(folder.File("settings.ini").c_str());
-    server.SetDescription(ReadFixture("full.xml"));
+    program.UseSettingsFile(folder.File("settings.ini"));
+    ServeUpdates(server, ReadFixture("full.xml"));
   }
 
   void TearDown() override {
@@ -145,6 +165,7 @@ protected:
   }
 
   TempFolder folder;
+  ProgramEnvironment program;
   UpdateServer server;
   FixedLanguage language{"1029", "czech"};
   Recorder recorder;

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "ostrellib/core/tests/CaptureSink.h"
 #include "platform/system/FileApi.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::CaptureSink;
+using lmv::testing::ScopedWriteFault;
+using lmv::testing::TempFolder;
 
 // A file in the form Save writes: it must load and save back byte for byte.
 const std::string kCanonical =
@@ -169,9 +173,9 @@ TEST(Aini, AFailedSaveLeavesTheOldFileWholeAndStaysModified) {
   ASSERT_TRUE(ini.Load());
   ini.SetString("General", "Name", std::string(2000, 'n').c_str());
 
-  platform::SetWriteFaultAfterBytes(100);  // the disk fills during the write
+  ScopedWriteFault diskFull(100);  // the disk fills during the write
   EXPECT_FALSE(ini.Save());
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_TRUE(ini.IsModified());
   EXPECT_EQ(TempFolder::Read(path), kCanonical);
   int files = 0;
@@ -229,7 +233,8 @@ TEST_F(AiniBadInput, AVeryLongLineIsCutAndLogged) {
   ASSERT_TRUE(ini.Load());
   EXPECT_EQ(Value(ini, "S", "long").size(), 2045u);
   EXPECT_EQ(Value(ini, "S", "after"), "1");
-  EXPECT_TRUE(sink_.Heard("value of 100000 bytes cut to 2045 bytes")) << (sink_.lines.empty() ? "" : sink_.lines[0]);
+  EXPECT_TRUE(sink_.Heard("value of 100000 bytes cut to 2045 bytes"))
+      << (sink_.lines.empty() ? "" : sink_.lines[0].Text());
 }
 
 TEST_F(AiniBadInput, NoSectionsAndStrayTextAreLogged) {

@@ -8,6 +8,7 @@
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/core/Crc32.h"
 #include "ostrellib/files/Afile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ std::vector<uint8_t> Pattern(size_t size) {
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes) {
-  const std::string path = "/tmp/lmv_astream_" + std::to_string(getpid()) + ".bin";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return path;
+  static const lmv::testing::TempFolder folder;
+  return folder.Write("astream.bin", std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(Astream, AFullBlockAddsASecondOneAndReadingDeletesTheFirst) {

@@ -11,6 +11,7 @@
 
 #include "platform/system/ErrorCodes.h"
 #include "platform/system/Tick.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -20,26 +21,15 @@ using ostrellib::core::Event;
 using ostrellib::core::ListenerBase;
 using ostrellib::core::ProgressMonitorEvent;
 
-class TempFolder {
+// The shared temporary folder, with files of random bytes written into it.
+class TempFolder : public lmv::testing::TempFolder {
 public:
-  TempFolder() {
-    path_ = fs::temp_directory_path() / ("lmv_md5_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  std::string WriteRandom(const std::string& name, std::size_t size) {
+  std::string WriteRandom(const std::string& name, std::size_t size) const {
     std::mt19937 random(static_cast<unsigned>(size) + 17u);
-    std::vector<char> data(size);
+    std::string data(size, '\0');
     for (char& c : data) c = static_cast<char>(random());
-    const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    return file.string();
+    return Write(name, data);
   }
-  fs::path Path() const { return path_; }
-
-private:
-  fs::path path_;
 };
 
 std::string Md5sumOf(const std::string& path) {
@@ -98,7 +88,7 @@ TEST(AsyncMd5, EmptyFileReportsNoProgressAndTheFirstReadDoes) {
 
 TEST(AsyncMd5, MissingFileEndsWithFileNotFound) {
   TempFolder folder;
-  AsyncMd5 job(nullptr, (folder.Path() / "absent.bin").string().c_str());
+  AsyncMd5 job(nullptr, folder.File("absent.bin").c_str());
   EXPECT_FALSE(job.Step());
   EXPECT_EQ(job.Error(), 2u);
 }

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/DebugConsoleSettings.h"
-#include "ostrellib/core/tests/CaptureSink.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/debug/LogSink.h"
 #include "ostrellib/files/FileSystem.h"
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 
 LMV_DEFINE_LOG_MODULE(g_logSettingsTest, "SettingsTest");
 LMV_DEFINE_LOG_MODULE(g_logOtherTest, "OtherTest");
@@ -20,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using ostrellib::debug::LogSink;
+using lmv::testing::CaptureSink;
+using lmv::testing::EnvironmentGuard;
+using lmv::testing::ProgramEnvironment;
+using lmv::testing::TempFolder;
 
 DebugConsoleChannel g_routeSearch("RouteSearch");
 DebugConsoleChannel g_engine("A3dEngine");
@@ -32,14 +37,11 @@ protected:
     env_.Set("XDG_DOCUMENTS_DIR", nullptr);
     fs::create_directories(root_ / "home");
     fs::create_directories(Program());
-    SetProgramPathForTesting((Program() + "/P").c_str());
-    ResetConfigurationForTesting();
+    program_.SetProgramPath(Program() + "/P");
     DebugConsoleSettings::ResetForTesting();
   }
   ~ConfigFileTest() override {
     ostrellib::debug::DestroyAllSinks();
-    SetProgramPathForTesting(nullptr);
-    ResetConfigurationForTesting();
     DebugConsoleSettings::ResetForTesting();
   }
 
@@ -70,6 +72,7 @@ protected:
 
   TempFolder root_;
   EnvironmentGuard env_;
+  ProgramEnvironment program_;
 };
 
 TEST_F(ConfigFileTest, SettingsFileIsNamedAfterTheProgramElseLumavika) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ostrellib/core/tests/XmlFuzzHarness.h"
+#include "tests/support/TempFolder.h"
 
 namespace ostrellib::core {
 namespace {
@@ -19,10 +20,7 @@ std::string Fixture(const char* name) {
   return std::string(source != nullptr ? source : ".") + "/ostrellib/core/tests/data/xml/" + name;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string ReadWhole(const std::string& path) { return lmv::testing::ReadWholeFile(path); }
 
 // Records what a derived parser sees through ParseFile.
 class RecordingParser : public XmlParserBase {

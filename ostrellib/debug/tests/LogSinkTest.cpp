@@ -10,23 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/Astring.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace ostrellib::debug;
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/lmv_log_XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
+using TempDir = lmv::testing::TempFolder;
 
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path);

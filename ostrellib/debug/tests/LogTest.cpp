@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/Astring.h"
-#include "ostrellib/debug/tests/CaptureSink.h"
+#include "tests/support/CaptureSink.h"
 
 namespace {
 
 using namespace ostrellib::debug;
-using ostrellib::debug::testing::CaptureSink;
+using lmv::testing::CaptureSink;
 
 // Counts how often it is formatted, to prove that disabled calls format nothing.
 struct Counted {

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/FileApi.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using lmv::testing::ScopedWriteFault;
+using lmv::testing::TempFolder;
 
 TEST(AfileDevice, StreamsWriteSeekAndRead) {
   TempFolder dir;
@@ -41,10 +45,10 @@ TEST(AfileDevice, AFailedWriteSetsTheStreamBad) {
   ASSERT_TRUE(file.Create((dir / "s.txt").c_str()));
   file.SetLogErrors(false);
   boost::iostreams::stream<AfileDevice> out(file);
-  platform::SetWriteFaultAfterBytes(2);
+  ScopedWriteFault diskFull(2);
   out << "more than two bytes";
   out.flush();
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_TRUE(out.bad());
   EXPECT_EQ(file.LastError(), 3);
 }

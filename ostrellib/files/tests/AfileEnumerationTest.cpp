@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using lmv::testing::TempFolder;
 
 struct Found {
   std::string name;

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/FileApi.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using lmv::testing::ScopedWriteFault;
+using lmv::testing::TempFolder;
 
 std::string Pattern(size_t size) {
   std::string bytes(size, '\0');
@@ -146,9 +150,9 @@ TEST(Afile, FailedWriteIsReportedWhenTheDiskFills) {
   Afile file;
   ASSERT_TRUE(file.Create((dir / "full.bin").c_str()));
   file.SetLogErrors(false);
-  platform::SetWriteFaultAfterBytes(3);
+  ScopedWriteFault diskFull(3);
   EXPECT_FALSE(file.Write("12345", 5));
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_EQ(file.LastError(), 3);
 }
 

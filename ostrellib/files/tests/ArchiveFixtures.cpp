@@ -1,11 +1,12 @@
 #include "ostrellib/files/tests/ArchiveFixtures.h"
 
 #include <lzma.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+
+#include "tests/support/TempFolder.h"
 
 namespace archive_fixtures {
 
@@ -68,8 +69,9 @@ Bytes PatternBytes(size_t size, uint32_t seed) {
 }
 
 std::string TempPath(const std::string& name) {
-  const char* base = std::getenv("TMPDIR");
-  return std::string(base != nullptr ? base : "/tmp") + "/lmv_archive_" + std::to_string(getpid()) + "_" + name;
+  // One folder for the whole run, removed when the program ends.
+  static const lmv::testing::TempFolder folder;
+  return folder / name;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

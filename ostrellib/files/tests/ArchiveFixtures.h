@@ -14,6 +14,7 @@ void PutLe32(Bytes& out, uint32_t value);
 // Raw LZMA: the 5 property bytes, then the stream.
 Bytes LzmaEncode(const Bytes& data, uint32_t preset = 1);
 Bytes PatternBytes(size_t size, uint32_t seed);
+// The path of `name` in a temporary folder of this run (removed at its end).
 std::string TempPath(const std::string& name);
 void WriteFile(const std::string& path, const Bytes& bytes);
 

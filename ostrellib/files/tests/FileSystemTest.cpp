@@ -7,11 +7,12 @@
 
 #include "ostrellib/files/Afile.h"
 #include "platform/system/FileApi.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::TempFolder;
 
 void MakeReadOnly(const std::string& path) {
   ASSERT_TRUE(platform::SetFileAttributes(path.c_str(), platform::kFileAttributeReadOnly));

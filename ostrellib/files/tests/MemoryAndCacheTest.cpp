@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "ostrellib/files/SharedBlockCache.h"
-#include "ostrellib/files/tests/CaptureSink.h"
 #include "ostrellib/system/AmemoryManager.h"
+#include "tests/support/CaptureSink.h"
 
 using ostrellib::files::ArchiveBlockCache;
 using ostrellib::files::SharedBlock;
@@ -15,6 +15,8 @@ using ostrellib::files::SharedBlockRef;
 using ostrellib::system::AmemoryManager;
 
 namespace {
+
+using lmv::testing::CaptureSink;
 
 constexpr uint32_t kPage = AmemoryManager::kPageSize;
 using Runs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -75,11 +77,11 @@ TEST(AmemoryManager, NoRoomAndAnEmptyCacheFailsOnceWithOneLog) {
   SharedBlockCache cache(1 << 20);
   memory.SetBlockCache(&cache);
   EXPECT_EQ(memory.FilemappedBlockAlloc(5 * kPage), nullptr);
-  EXPECT_EQ(sink.messages, std::vector<std::string>{"Out-of-memory"});
+  EXPECT_EQ(sink.Messages(), std::vector<std::string>{"Out-of-memory"});
   AmemoryManager none(0);
   EXPECT_FALSE(none.HasRegion());
   EXPECT_EQ(none.FilemappedBlockAlloc(1), nullptr);
-  EXPECT_EQ(sink.messages.size(), 1u);
+  EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
 // A region with a cache that the allocator shrinks when it runs out.

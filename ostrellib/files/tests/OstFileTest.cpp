@@ -8,12 +8,14 @@
 #include "ostrellib/files/MemoryMappedFile.h"
 #include "ostrellib/files/OstFile.h"
 #include "ostrellib/files/tests/ArchiveFixtures.h"
-#include "ostrellib/files/tests/CaptureSink.h"
+#include "tests/support/CaptureSink.h"
 
 using namespace archive_fixtures;
 using ostrellib::files::MemoryMappedFile;
 
 namespace {
+
+using lmv::testing::CaptureSink;
 
 class OstFileTest : public ::testing::Test {
 protected:
@@ -194,7 +196,7 @@ TEST_F(OstFileTest, ALookupOnAClosedFileIsLogged) {
   OstFile closed;
   EXPECT_FALSE(closed.FindBlok(0x100, "a", nullptr));
   EXPECT_FALSE(closed.FindBlok("a", nullptr));
-  EXPECT_EQ(sink.messages, (std::vector<std::string>{"FindBlok on closed file.", "FindBlok on closed file."}));
+  EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"FindBlok on closed file.", "FindBlok on closed file."}));
 }
 
 TEST(MemoryMappedFile, MapsAFileAndFailsOnEmptyAndMissingFiles) {
@@ -208,12 +210,12 @@ TEST(MemoryMappedFile, MapsAFileAndFailsOnEmptyAndMissingFiles) {
   file.Close();
   EXPECT_EQ(file.View(), nullptr);
   EXPECT_FALSE(file.Open((path + ".missing").c_str()));
-  EXPECT_TRUE(sink.messages.empty());
+  EXPECT_TRUE(sink.Messages().empty());
   WriteFile(path, Bytes{});
   EXPECT_FALSE(file.Open(path.c_str()));
   EXPECT_FALSE(file.IsOpen());
-  ASSERT_EQ(sink.messages.size(), 1u);
-  EXPECT_EQ(sink.messages[0].rfind("CreateFileMapping failed. Error code ", 0), 0u);
+  ASSERT_EQ(sink.Messages().size(), 1u);
+  EXPECT_EQ(sink.Messages()[0].rfind("CreateFileMapping failed. Error code ", 0), 0u);
   std::remove(path.c_str());
 }
 

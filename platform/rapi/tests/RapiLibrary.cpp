@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace rapitest {
 namespace {
@@ -63,12 +62,7 @@ const RapiApi& Rapi() {
 
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string ReadHostFile(const std::filesystem::path& path) { return lmv::testing::ReadWholeFile(path.string()); }
 
 void WriteHostFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -77,9 +71,7 @@ void WriteHostFile(const std::filesystem::path& path, const std::string& content
 
 void DeviceTest::SetUp() {
   ASSERT_NE(api.CeRapiInitEx, nullptr);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "rapi-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  root = tmpl;
+  root = temp_.Path();
   setenv("LMV_DEVICE_ROOT", root.c_str(), 1);
 }
 
@@ -87,12 +79,7 @@ void DeviceTest::TearDown() {
   if (api.CeRapiUninit != nullptr) {
     api.CeRapiUninit();
   }
-  std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root, ec)) {
-    std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ec);
-  }
-  std::filesystem::remove_all(root, ec);
+  // The handheld's folder goes with the fixture, read-only entries and all.
 }
 
 void DeviceTest::Control(const std::string& text) { WriteHostFile(root / ".emulator.ini", text); }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rapi/RapiTypes.h"
+#include "tests/support/TempFolder.h"
 
 namespace rapitest {
 
@@ -58,7 +59,10 @@ protected:
   std::optional<std::string> GetFile(const std::u16string& path);
 
   const RapiApi& api = Rapi();
-  std::filesystem::path root;
+  std::filesystem::path root;  // the handheld's folder
+
+private:
+  lmv::testing::TempFolder temp_;
 };
 
 } // namespace rapitest

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/ErrorCodes.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::ScopedWriteFault;
+using lmv::testing::TempFolder;
 
 struct Handle {
   explicit Handle(platform::FileHandle h) : value(h) {}
@@ -79,13 +82,13 @@ TEST(FileApi, WriteFaultStopsAfterTheGivenBytes) {
   const std::string path = dir / "f.bin";
   Handle file(platform::OpenFile(path.c_str(), true, platform::FileDisposition::kCreateAlways));
   ASSERT_NE(file.value, platform::kInvalidFileHandle);
-  platform::SetWriteFaultAfterBytes(6);
+  ScopedWriteFault diskFull(6);
   uint32_t written = 0;
   EXPECT_TRUE(platform::WriteFile(file.value, "abcd", 4, &written));
   EXPECT_FALSE(platform::WriteFile(file.value, "efgh", 4, &written));
   EXPECT_EQ(written, 2u);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDiskFull);
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_TRUE(platform::WriteFile(file.value, "ij", 2, &written));
   EXPECT_EQ(TempFolder::Read(path), "abcdefij");
 }

@@ -5,13 +5,15 @@
 
 #include "platform/system/FileApi.h"
 #include "platform/system/RemovableDrives.h"
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::RemovableDrive;
+using lmv::testing::EnvironmentGuard;
+using lmv::testing::TempFolder;
 
 // A sysfs tree with a USB card reader (sdb, removable), a USB hard disk (sdc,
 // not removable), an internal disk (sda), a CD drive (sr0, removable but not

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using lmv::testing::EnvironmentGuard;
+using lmv::testing::TempFolder;
 
 TEST(UserFolders, DocumentsFolderFromTheVariableElseHome) {
   TempFolder home;

@@ -1,6 +1,6 @@
 #include "platform/wince/DeviceRoot.h"
 
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using platform::wince::MapHandheldPath;
-using platform::wince::testing::TempFolder;
+using lmv::testing::TempFolder;
 
 TEST(DeviceRoot, MapsHandheldPathsBelowTheRoot) {
   TempFolder root;

@@ -1,6 +1,6 @@
 #include "platform/wince/StorageCards.h"
 
-#include "platform/wince/tests/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using platform::wince::GetDiskFreeSpace;
 using platform::wince::ListStorageCards;
-using platform::wince::testing::TempFolder;
+using lmv::testing::TempFolder;
 
 TEST(StorageCards, NoControlFileOrNoListMeansNoEnumeration) {
   TempFolder root;

@@ -4,17 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "ostrellib/core/tests/CaptureSink.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/debug/LogSink.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
 #include "ostrellib/network/http/HttpStatus.h"
 #include "ostrellib/network/http/tests/ScriptedRequest.h"
+#include "tests/support/CaptureSink.h"
 
 using namespace ostrellib::network::http;
 
 namespace {
+
+using lmv::testing::CaptureSink;
 
 // Records every event as "p<id>:<bytes>" or "e<id>:<status>".
 class Recorder : public ostrellib::core::ListenerBase {

@@ -2,14 +2,16 @@
 
 #include <memory>
 
-#include "ostrellib/core/tests/CaptureSink.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/debug/LogSink.h"
 #include "ostrellib/network/http/tests/ScriptedRequest.h"
+#include "tests/support/CaptureSink.h"
 
 using ostrellib::network::http::HttpRequest;
 
 namespace {
+
+using lmv::testing::CaptureSink;
 
 class HttpRequestTest : public ::testing::Test {
 protected:

@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/agentclient/AgentClient.h"
 #include "tools/lumavika_wizard/device/tests/DeviceFixture.h"
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadBytes(const std::string& path) { return lmv::testing::ReadWholeFile(path); }
 
 inline std::string BuiltProgram(const char* variable) {
   const char* path = std::getenv(variable);

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/device/RapiConnector.h"
+
+using lmv::testing::EnvironmentGuard;
+using lmv::testing::TempFolder;
 
 class DeviceFixture : public ::testing::Test {
 protected:
@@ -25,15 +28,8 @@ protected:
     }
     ASSERT_TRUE(IsRapiLoaded()) << "librapi.so from " << RapiLibraryPath();
   }
-  void TearDown() override {
-    rapicall::CeRapiUninit();
-    // Files the handheld made read-only must be removable.
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(temp.Path(), ec)) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-  }
+  // The temporary folder also removes what the handheld made read-only.
+  void TearDown() override { rapicall::CeRapiUninit(); }
 
   std::string DeviceRoot() const { return temp / "device"; }
   std::string OnDevice(const std::string& relative) const { return DeviceRoot() + "/" + relative; }

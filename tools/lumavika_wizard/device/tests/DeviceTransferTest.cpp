@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/FileApi.h"
+#include "tests/support/ScopedWriteFault.h"
 #include "tools/lumavika_wizard/device/tests/DeviceFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::ScopedWriteFault;
 
 struct ProgressCall {
   std::u16string path;
@@ -199,9 +201,9 @@ TEST_F(DeviceTransferTest, CopyFromDeviceFailures) {
   EXPECT_FALSE(connector.CopyFromDevice(u"\\f.bin", U16(target), RecordFromDevice));
   EXPECT_EQ(fs::file_size(target), 131072u);
   // A PC write that fails (disk full) is no copy.
-  platform::SetWriteFaultAfterBytes(70000);
+  ScopedWriteFault diskFull(70000);
   EXPECT_FALSE(connector.CopyFromDevice(u"\\f.bin", U16(target), nullptr));
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_TRUE(connector.CopyFromDevice(u"\\f.bin", U16(target), nullptr));
   EXPECT_EQ(fs::file_size(target), 200000u);
 }

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/FileApi.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ScopedWriteFault.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/device/LocalFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::ScopedWriteFault;
+using lmv::testing::TempFolder;
 
 struct Call {
   std::u16string folder;
@@ -124,9 +127,9 @@ TEST(CopyLocalFile, CancelAndFailures) {
   temp.Write("blocker", "file in the way");
   EXPECT_FALSE(CopyLocalFile(U16(source), U16(temp / "blocker/x.bin"), nullptr, nullptr));
   // A short write (disk full) and a read error are failures, not copies.
-  platform::SetWriteFaultAfterBytes(1500000);
+  ScopedWriteFault diskFull(1500000);
   EXPECT_FALSE(CopyLocalFile(U16(source), U16(temp / "out/full.bin"), nullptr, nullptr));
-  platform::SetWriteFaultAfterBytes(-1);
+  diskFull.Off();
   EXPECT_FALSE(CopyLocalFile(u"/proc/self/mem", U16(temp / "out/mem.bin"), nullptr, nullptr));
 }
 

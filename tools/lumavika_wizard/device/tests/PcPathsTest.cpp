@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/files/FileSystem.h"
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lmv::testing::ProgramEnvironment;
+using lmv::testing::TempFolder;
 
 TEST(EnsureTrailingSlash, AppendsASlashOnlyWhereNeeded) {
   struct Case {
@@ -34,21 +36,15 @@ TEST(WizardRegistryKey, NamesTheMakerAndTheProductsWizard) {
 class TempDataFolderTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    env.Set("XDG_CONFIG_HOME", (temp / "config").c_str());
-    SetProgramPathForTesting((temp / "bin/lmv_wizard").c_str());
+    program.SetUserConfigFolder(temp / "config");
+    program.SetProgramPath(temp / "bin/lmv_wizard");
     fs::create_directories(temp / "bin");
     ASSERT_TRUE(GetProgramDirectory());
-    ResetTempDataFolderForTesting();
-  }
-  void TearDown() override {
-    ResetTempDataFolderForTesting();
-    SetProgramPathForTesting(nullptr);
-    GetProgramDirectory();
   }
   void Settings(const std::string& text) { temp.Write("config/Ostrel Software/LumavikaWizard.ini", text); }
 
   TempFolder temp;
-  EnvironmentGuard env;
+  ProgramEnvironment program;
 };
 
 TEST_F(TempDataFolderTest, TheSettingNamesAnExistingFolder) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/tests/EnvironmentGuard.h"
-#include "platform/system/tests/TempFolder.h"
+#include "tests/support/ProgramEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/device/LocalFiles.h"
 #include "tools/lumavika_wizard/device/ProductFolder.h"
@@ -15,15 +15,18 @@
 
 namespace {
 
+using lmv::testing::ProgramEnvironment;
+using lmv::testing::TempFolder;
+
 // Each test starts from an unloaded binding and leaves one behind, so the
 // next test loads the library its environment names.
 class RapiBindingTest : public ::testing::Test {
 protected:
   void SetUp() override { ResetRapiBindingForTesting(); }
   void TearDown() override { ResetRapiBindingForTesting(); }
-  void UseLibrary(const char* path) { env.Set("LMV_RAPI_LIBRARY", path); }
+  void UseLibrary(const char* path) { program.SetRapiLibrary(path); }
 
-  EnvironmentGuard env;
+  ProgramEnvironment program;
 };
 
 class ScriptedNo : public DevicePrompt {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ostrellib/files/FileSystem.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/tests/DeviceFixture.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using Copy = WizardPackageTransactionFactory::DatabaseCopy;
+using lmv::testing::ProgramEnvironment;
 
 class DatabaseCopyTest : public DeviceFixture {
 protected:
@@ -20,18 +22,13 @@ protected:
     DeviceFixture::SetUp();
     std::filesystem::create_directories(temp / "program");
     programPath = temp / "program/lmv_wizard";
-    SetProgramPathForTesting(programPath.c_str());
-    GetProgramDirectory();
-    env.Set("XDG_CONFIG_HOME", (temp / "config").c_str());
-    ResetTempDataFolderForTesting();
+    program.SetProgramPath(programPath);
+    program.SetUserConfigFolder(temp / "config");
     working = GetTempDataFolder();
   }
   void TearDown() override {
     SelectLogicalDrive(LogicalDrive());
     SelectedMountPoint = MountPoint();
-    SetProgramPathForTesting(nullptr);
-    GetProgramDirectory();
-    ResetTempDataFolderForTesting();
     DeviceFixture::TearDown();
   }
   void ChooseHandheld() {
@@ -47,6 +44,7 @@ protected:
     SelectLogicalDrive(drive);
   }
 
+  ProgramEnvironment program;
   std::string programPath;
   std::string working;
 };

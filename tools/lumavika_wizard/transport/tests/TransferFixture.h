@@ -1,5 +1,6 @@
-// A download manager with the libcurl transport, a loopback server, a
-// temporary folder and a thread-safe record of the manager's events.
+// A download manager with the libcurl transport, the loopback server with
+// the answers below, a temporary folder and a thread-safe record of the
+// manager's events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,10 +21,14 @@
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/transport/HttpFactoryWizard.h"
 #include "tools/lumavika_wizard/transport/HttpRequestWizard.h"
-#include "tools/lumavika_wizard/transport/tests/LoopbackServer.h"
 
+using lmv::testing::HttpAnswer;
+using lmv::testing::LoopbackServer;
+using lmv::testing::TempFolder;
 using ostrellib::network::http::HttpDownloadManager;
 using ostrellib::network::http::HttpEvent;
 using ostrellib::network::http::HttpProgressEvent;
@@ -160,15 +165,50 @@ private:
   std::vector<TimedEvent> events_;
 };
 
+// The loopback server's answers, by path:
+//   /body       200 "hello, loopback"
+//   /missing    404 with a plain-text body
+//   /fake404    200 with an HTML page saying "404 Not Found"
+//   /plain404   200 with text that mentions "404 Not Found" but is no markup
+//   /empty      200 with an empty body
+//   /drop       announces 100000 bytes, sends 1000 and drops the connection
+//   /stall      announces 100000 bytes, sends 100 and then nothing
+//   /slow       8 pieces of 1000 bytes, 100 ms apart
+//   /echo       200 with the request's path and query as its body
+//   /tofile     302 to a file:// address
+//   /loop       302 to itself
+//   /hops/<n>   302 to /hops/<n-1> (n up to 20); /hops/0 is 200 "arrived"
+//   /drip       one byte every 500 ms (60 bytes)
+inline void ServeTransferAnswers(LoopbackServer& server) {
+  server.Serve("/body", {.body = "hello, loopback", .contentType = "text/plain"});
+  server.Serve("/missing", {.status = 404, .body = "no such file here", .contentType = "text/plain"});
+  server.Serve("/fake404", {.body = "<html><head><title>404 Not Found</title></head><body>gone</body></html>",
+                            .contentType = "text/html"});
+  server.Serve("/plain404",
+               {.body = "this text mentions 404 Not Found but is no markup", .contentType = "text/plain"});
+  server.Serve("/empty", {.contentType = "text/plain"});
+  server.Serve("/drop", {.body = std::string(100000, 'd'), .sendOnly = 1000});
+  server.Serve("/stall", {.body = std::string(100000, 's'), .sendOnly = 100, .holdOpen = true});
+  server.Serve("/slow",
+               {.body = std::string(8000, 'w'), .pieceSize = 1000, .pieceDelay = std::chrono::milliseconds(100)});
+  server.Serve("/echo", LoopbackServer::Responder([](const std::string& target) {
+                 return HttpAnswer{.body = target, .contentType = "text/plain"};
+               }));
+  server.Serve("/tofile", {.status = 302, .location = "file:///etc/hostname"});
+  server.Serve("/loop", {.status = 302, .location = "/loop"});
+  server.Serve("/hops/0", {.body = "arrived", .contentType = "text/plain"});
+  for (int left = 1; left <= 20; ++left) {
+    server.Serve("/hops/" + std::to_string(left), {.status = 302, .location = "/hops/" + std::to_string(left - 1)});
+  }
+  server.Serve("/drip", {.body = std::string(60, 'd'), .pieceSize = 1, .pieceDelay = std::chrono::milliseconds(500)});
+}
+
 class TransferFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(server.IsRunning());
-    folder = std::filesystem::temp_directory_path() /
-             ("lmv_http_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    ServeTransferAnswers(server);
+    folder = temp.Path();
     manager = HttpDownloadManager::Create();
     ASSERT_TRUE(manager);
     lumavika::transport::HttpTransportSettings settings;
@@ -180,7 +220,6 @@ protected:
     manager.reset();
     EXPECT_TRUE(census.WaitForNone(std::chrono::milliseconds(5000)));
     record.reset();
-    std::filesystem::remove_all(folder);
   }
 
   std::string Target(const std::string& name) const { return (folder / name).string(); }
@@ -196,12 +235,10 @@ protected:
     return manager->AddTask(std::move(request));
   }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadFile(const std::string& path) { return lmv::testing::ReadWholeFile(path); }
 
   LoopbackServer server;
+  TempFolder temp;
   RequestCensus census;
   std::filesystem::path folder;
   std::shared_ptr<HttpDownloadManager> manager;

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/debug/Log.h"
-#include "ostrellib/debug/LogSink.h"
+#include "tests/support/CaptureSink.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/ui/LocaleFileText.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 
@@ -15,14 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CaptureSink : public ostrellib::debug::LogSink {
-public:
-  CaptureSink() : LogSink("capture") {}
-  void Write(const ostrellib::debug::LogLocation&, const char*, int, unsigned, const std::string& message) override {
-    lines.push_back(message);
-  }
-  std::vector<std::string> lines;
-};
+using lmv::testing::CaptureSink;
+using lmv::testing::LoggedLine;
+using lmv::testing::TempFolder;
 
 std::string LocaleFile(int code, const std::string& strings) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ostrel>\n  <languagecode>" + std::to_string(code) +
@@ -32,13 +28,9 @@ std::string LocaleFile(int code, const std::string& strings) {
 class LocaleManagerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("lmv_locale_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    folder_ = temp_.Path();
     ResetWizardGlobals();
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
 
@@ -75,6 +67,7 @@ protected:
 
   std::u16string Text(LocaleManager& manager, const char* key) { return manager.GetText(key); }
 
+  TempFolder temp_;
   fs::path folder_;
 };
 
@@ -147,7 +140,7 @@ TEST_F(LocaleManagerTest, BrokenAndEmptyFilesAreSkippedWithALogLine) {
   { LocaleManager manager(folder_.string()); }
   auto count = [&](const std::string& needle) {
     return std::count_if(sink.lines.begin(), sink.lines.end(),
-                         [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+                         [&](const LoggedLine& line) { return line.message.find(needle) != std::string::npos; });
   };
   EXPECT_EQ(count("f_broken.xml"), 1);
   EXPECT_EQ(count("g_empty.xml"), 1);

@@ -15,6 +15,7 @@
 #include "platform/ui/IconButton.h"
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
@@ -53,9 +54,7 @@ constexpr int kButtons[4] = {LmvWizardDlg::kIdInstall, LmvWizardDlg::kIdUninstal
 class MainDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    config_ = fs::temp_directory_path() / ("lmv_wizard_cfg_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(config_);
-    fs::create_directories(config_);
+    config_ = temp_.Path();
     qputenv("XDG_CONFIG_HOME", config_.string().c_str());
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
@@ -63,10 +62,7 @@ protected:
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
   }
-  void TearDown() override {
-    platform::ui::ClearQuitMessage();
-    fs::remove_all(config_);
-  }
+  void TearDown() override { platform::ui::ClearQuitMessage(); }
 
   void WriteLanguageSetting(const char* value) {
     fs::create_directories(config_ / "Ostrel Software");
@@ -96,6 +92,7 @@ protected:
     return app.ExitInstance();
   }
 
+  lmv::testing::TempFolder temp_;
   fs::path config_;
   Seen seen_;
 };

@@ -1,4 +1,7 @@
-// One QApplication for every test of the executable.
+// One QApplication for every test of a GUI test program, made before the
+// first test and deleted after the last (tests run on the main thread, which
+// is the application's). Linked into each GUI test by lmv_add_test(... GUI),
+// which also runs it on the offscreen platform.
 #include <memory>
 
 #include <QApplication>
