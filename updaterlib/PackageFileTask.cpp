@@ -286,14 +286,15 @@ void PackageFileTask::Download() {
 }
 
 void PackageFileTask::ForwardHttpEvent(ostrellib::network::http::HttpEvent* event) {
-  finishedNotifier_.Post(new ostrellib::network::http::HttpEvent(event->taskId, event->status));
+  finishedNotifier_.Post(std::make_unique<ostrellib::network::http::HttpEvent>(event->taskId, event->status));
 }
 
 void PackageFileTask::ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event) {
   if (cancelled_.load(std::memory_order_acquire)) {
     return;
   }
-  progressNotifier_.Post(new ostrellib::network::http::HttpProgressEvent(event->taskId, event->bytesReceived));
+  progressNotifier_.Post(
+      std::make_unique<ostrellib::network::http::HttpProgressEvent>(event->taskId, event->bytesReceived));
 }
 
 void PackageFileTask::StopListeningToManager() {

@@ -308,12 +308,13 @@ void PackageTransaction::ClearCurrentTask(PackageTask* task) {
 
 void PackageTransaction::FinishSucceeded() {
   finished_ = true;
-  statusNotifier_.Post(new TransactionStatusEvent(this, TransactionStatusEvent::kSucceeded, TaskError()));
+  statusNotifier_.Post(
+      std::make_unique<TransactionStatusEvent>(this, TransactionStatusEvent::kSucceeded, TaskError()));
 }
 
 void PackageTransaction::FinishFailed(const TaskError& error, bool failed) {
   finished_ = true;
-  statusNotifier_.Post(new TransactionStatusEvent(
+  statusNotifier_.Post(std::make_unique<TransactionStatusEvent>(
       this, failed ? TransactionStatusEvent::kFailed : TransactionStatusEvent::kAborted, error));
 }
 

@@ -170,12 +170,12 @@ void HttpDownloadManager::ReportDropped(HttpRequest& request) {
 
 void HttpDownloadManager::EmitFinished(uint64_t taskId, int32_t status) {
   std::lock_guard<std::recursive_mutex> guard(emitLock_);
-  finishedNotifier.Post(new HttpEvent(taskId, status));
+  finishedNotifier.Post(std::make_unique<HttpEvent>(taskId, status));
 }
 
 void HttpDownloadManager::EmitProgress(uint64_t taskId, uint32_t bytesReceived) {
   std::lock_guard<std::recursive_mutex> guard(emitLock_);
-  progressNotifier.Post(new HttpProgressEvent(taskId, bytesReceived));
+  progressNotifier.Post(std::make_unique<HttpProgressEvent>(taskId, bytesReceived));
 }
 
 } // namespace ostrellib::network::http
