@@ -29,7 +29,8 @@ public:
   // A new manager, always held by a shared pointer; empty when it could not be made.
   static std::shared_ptr<HttpDownloadManager> Create();
   // Cancels the running request (it ends on its own, without an event) and
-  // reports every queued one as cancelled (progress 0, then status 450).
+  // reports every queued one as cancelled (progress 0, then status 450). A
+  // running request that is ending meanwhile on its own thread is left alone.
   ~HttpDownloadManager() override;
 
   // The factory that makes the requests; the previous one is deleted.
@@ -71,8 +72,9 @@ private:
 
   uint64_t nextTaskId_ = 1;
   std::unique_ptr<HttpFactory> factory_;
-  // Not owned: a started request deletes itself.
-  HttpRequest* running_ = nullptr;
+  // The running request's handle (a started request deletes itself; the
+  // handle reaches it only until it ends).
+  std::shared_ptr<RunningRequest> running_;
   // Guards running_ and queue_. Never held while emitting an event.
   std::recursive_mutex queueLock_;
   std::mutex idLock_;
