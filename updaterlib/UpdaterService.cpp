@@ -59,6 +59,7 @@ UpdaterService::~UpdaterService() {
 }
 
 bool UpdaterService::InitInstance() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!Athr::InitInstance()) {
     return false;
   }
@@ -89,6 +90,7 @@ bool UpdaterService::OpenDatabase() {
 }
 
 void UpdaterService::_Initialize() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!OpenDatabase()) {
     LMV_LOG(g_logUpdaterService, kError, "Failed to initialize package database on service start.");
     Guard hold(lock_);
@@ -226,6 +228,7 @@ bool UpdaterService::IsSynchronizationCurrent(uint64_t run) {
 }
 
 void UpdaterService::OnSynchronize(VoidParams*) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   uint64_t run = 0;
   {
     Guard hold(lock_);
@@ -278,12 +281,14 @@ void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const cha
 }
 
 void UpdaterService::FinishPreparation(int32_t code) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Guard hold(lock_);
   SetState(kStateIdle);
   taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindPreparation, code, TranslatedResultCodeText(code)));
 }
 
 void UpdaterService::FinishProcessing(int32_t code) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (std::shared_ptr<PackageDatabase> database = Database()) {
     database->SetApplicationFromInstalled();
   }
@@ -293,11 +298,13 @@ void UpdaterService::FinishProcessing(int32_t code) {
 }
 
 void UpdaterService::OnPreparePackages(PreparePackagesParams* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   cancelRequested_.store(false, std::memory_order_release);
   RunPreparation(event->operations);
 }
 
 void UpdaterService::OnStartProcessPackages(VoidParams*) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   RunProcessing();
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/system/Athr.h"
 
 namespace ostrellib::core {
@@ -172,6 +173,7 @@ void Notifier::Notify(Event* event) {
 }
 
 void Notifier::RunHandlers(std::unique_lock<std::recursive_mutex>& guard, Event* event) {
+  LMV_DCHECK_ON_THREAD(target_ == nullptr || target_->IsCurrentThread(), "Notifier with a target thread");
   Walk walk;
   walks_.push_back(&walk);
   for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {

@@ -44,6 +44,7 @@ HttpDownloadManager::~HttpDownloadManager() {
 }
 
 void HttpDownloadManager::SetFactory(std::unique_ptr<HttpFactory> factory) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   factory_ = std::move(factory);
 }
 

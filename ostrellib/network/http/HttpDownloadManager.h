@@ -2,7 +2,9 @@
 // id and reports progress and ends through two notifiers. The notifiers have
 // no target thread: their listeners run on the thread that reports (the
 // transport's thread for progress and ends, the caller's for RemoveTask and
-// the destructor). Listeners may call the manager again.
+// the destructor). Listeners may call the manager again. Requests are made,
+// added and removed from any thread; the factory is set on the thread that
+// made the manager (checked), before requests are made.
 //
 //   auto manager = HttpDownloadManager::Create();
 //   manager->SetFactory(std::make_unique<SomeTransportFactory>());
@@ -19,6 +21,7 @@
 #include <mutex>
 
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/network/http/HttpFactory.h"
 #include "ostrellib/network/http/HttpRequest.h"
 
@@ -33,7 +36,8 @@ public:
   // running request that is ending meanwhile on its own thread is left alone.
   ~HttpDownloadManager() override;
 
-  // The factory that makes the requests; the previous one is deleted.
+  // The factory that makes the requests; the previous one is deleted. On
+  // the thread that made the manager, before requests are made.
   void SetFactory(std::unique_ptr<HttpFactory> factory);
   // A new request with the next task id, not yet queued; null without a factory.
   std::unique_ptr<HttpRequest> CreateRequest();
@@ -82,6 +86,9 @@ private:
   std::recursive_mutex emitLock_;
   std::deque<std::unique_ptr<HttpRequest>> queue_;
   std::weak_ptr<HttpDownloadManager> self_;
+  // The thread that made the manager. The destructor is not checked: the
+  // last reference may be dropped by a request's end report on its own thread.
+  core::ThreadChecker ownerThread_{"HttpDownloadManager"};
 };
 
 } // namespace ostrellib::network::http

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/core/tests/CaptureSink.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/debug/LogSink.h"
@@ -225,6 +226,17 @@ TEST(HttpDownloadManagerEnd, RequestEndingAsItsManagerIsDestroyedIsNotDeletedDur
   race.transfer.join();
   EXPECT_TRUE(race.deleted.load());
   EXPECT_FALSE(race.deletedDuringCancel.load());
+}
+
+TEST(HttpDownloadManagerDeathTest, TheFactoryIsSetOnTheThreadThatMadeTheManager) {
+  if (!ostrellib::core::ThreadChecksEnabled()) {
+    GTEST_SKIP() << "built without thread checks (NDEBUG without LMV_THREAD_CHECKS)";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScriptLog log;
+  std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
+  EXPECT_DEATH(std::thread([&] { manager->SetFactory(std::make_unique<ScriptedFactory>(&log)); }).join(),
+               "Thread check failed: .*HttpDownloadManager::SetFactory.* called on HttpDownloadManager from thread");
 }
 
 } // namespace
