@@ -47,8 +47,6 @@ public:
   // The next check binds the checker anew (the object moves to another thread).
   void DetachFromThread();
 
-  const char* ObjectName() const { return objectName_; }
-
   // Reports the call from the wrong thread and aborts.
   [[noreturn]] void Fail(const char* function, const char* file, int line) const;
 
