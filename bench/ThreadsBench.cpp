@@ -53,7 +53,7 @@ void BM_PostEventsBetweenThreads(benchmark::State& state) {
     total += kBatch;
     counter.expected = total;
     producer.PostAsyncCall([&notifier] {
-      for (int i = 0; i < kBatch; ++i) notifier.Post(new Event);
+      for (int i = 0; i < kBatch; ++i) notifier.Post(std::make_unique<Event>());
     });
     std::unique_lock<std::mutex> guard(counter.lock);
     counter.done.wait(guard, [&] { return counter.received.load() >= total; });

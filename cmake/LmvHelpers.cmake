@@ -8,6 +8,9 @@ function(lmv_target_defaults target)
   if(LMV_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${LMV_SANITIZE})
+    # Thread ownership checks (ostrellib/core/ThreadChecker.h) stay on in the
+    # sanitizer builds, whatever NDEBUG says.
+    target_compile_definitions(${target} PRIVATE LMV_THREAD_CHECKS)
   endif()
   # In the fuzzing build every library is instrumented, so that the fuzzers
   # are guided by coverage inside the code they drive.

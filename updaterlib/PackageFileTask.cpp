@@ -177,6 +177,7 @@ uint64_t PackageFileTask::GetLocalFileSize() const {
 }
 
 void PackageFileTask::ResetForStart() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   std::lock_guard<std::recursive_mutex> guard(lock_);
   retryCount_ = 0;
   cancelled_.store(false, std::memory_order_release);
@@ -248,6 +249,7 @@ bool PackageFileTask::PrepareFolder() {
 }
 
 void PackageFileTask::Download() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   receivedBytes_ = 0;
   if (file_.source_path.empty()) {
     // No address: no download could ever report an end, so the package
@@ -286,14 +288,15 @@ void PackageFileTask::Download() {
 }
 
 void PackageFileTask::ForwardHttpEvent(ostrellib::network::http::HttpEvent* event) {
-  finishedNotifier_.Post(new ostrellib::network::http::HttpEvent(event->taskId, event->status));
+  finishedNotifier_.Post(std::make_unique<ostrellib::network::http::HttpEvent>(event->taskId, event->status));
 }
 
 void PackageFileTask::ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event) {
   if (cancelled_.load(std::memory_order_acquire)) {
     return;
   }
-  progressNotifier_.Post(new ostrellib::network::http::HttpProgressEvent(event->taskId, event->bytesReceived));
+  progressNotifier_.Post(
+      std::make_unique<ostrellib::network::http::HttpProgressEvent>(event->taskId, event->bytesReceived));
 }
 
 void PackageFileTask::StopListeningToManager() {
@@ -308,6 +311,7 @@ void PackageFileTask::StopListeningToManager() {
 }
 
 void PackageFileTask::OnHttpEvent(ostrellib::network::http::HttpEvent* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (downloadId_ < 0 || event->taskId != static_cast<uint64_t>(downloadId_)) {
     return;
   }
@@ -355,6 +359,7 @@ void PackageFileTask::OnHttpEvent(ostrellib::network::http::HttpEvent* event) {
 }
 
 void PackageFileTask::OnHttpProgress(ostrellib::network::http::HttpProgressEvent* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (downloadId_ < 0 || event->taskId != static_cast<uint64_t>(downloadId_)) {
     return;
   }
@@ -369,6 +374,7 @@ void PackageFileTask::ReportProgressOfStage(int32_t stage, uint64_t done) {
 // --- Checksum ------------------------------------------------------------------
 
 void PackageFileTask::StartMd5Check() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Astring localPath;
   GetLocalPath(localPath);
   auto job = std::make_unique<ostrellib::core::AsyncMd5>(Host()->GetServiceThread(), localPath.c_str());
@@ -387,11 +393,13 @@ void PackageFileTask::StartMd5Check() {
 }
 
 void PackageFileTask::OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   hashedBytes_ = event->bytesDone;
   ReportProgressOfStage(kStageChecksum, hashedBytes_);
 }
 
 void PackageFileTask::OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   ostrellib::core::IJob* job = event->job;
   switch (job ? job->GetJobType() : 0) {
     case ostrellib::core::AsyncMd5::kJobType:
@@ -470,6 +478,7 @@ void PackageFileTask::OnMd5Failed() {
 // --- Install and uninstall -------------------------------------------------------
 
 bool PackageFileTask::StartInstall() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   auto job = std::make_unique<CallJob>(kInstallJobType, GuardedCall(&PackageFileTask::DoInstall));
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
@@ -486,6 +495,7 @@ bool PackageFileTask::StartInstall() {
 }
 
 bool PackageFileTask::StartUninstall() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (file_.mode <= kFileNotPresent) {
     state_ = kStateDone;
     Succeed();
@@ -616,6 +626,7 @@ void PackageFileTask::OnUninstallJobDone(CallJob* finished) {
 // --- Cancel and undo -------------------------------------------------------------
 
 void PackageFileTask::Cancel() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   std::lock_guard<std::recursive_mutex> guard(lock_);
   cancelled_.store(true, std::memory_order_release);
   AthrMan* manager = AthrMan::Instance();
@@ -665,6 +676,7 @@ bool PackageFileTask::CheckCancelled() {
 }
 
 void PackageFileTask::_UndoInstall() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Astring localPath;
   GetLocalPath(localPath);
   if (Host()->GetDatabase()->SetFileMode(file_.id, kFileNotPresent) != 0) {

@@ -19,6 +19,7 @@
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/JobSimpleCall.h"
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "updaterlib/PackageFile.h"
 #include "updaterlib/TaskError.h"
 
@@ -169,6 +170,8 @@ private:
   CallJob* installJob_ = nullptr;
   CallJob* uninstallJob_ = nullptr;
   std::shared_ptr<JobGuard> jobGuard_ = std::make_shared<JobGuard>();
+  // The service thread, bound by the first checked call.
+  ostrellib::core::ThreadChecker serviceThread_{"PackageFileTask", ostrellib::core::ThreadChecker::kDetached};
 };
 
 } // namespace updaterlib

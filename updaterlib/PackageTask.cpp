@@ -52,6 +52,7 @@ void PackageTask::AddFileTask(std::unique_ptr<PackageFileTask> fileTask) {
 }
 
 void PackageTask::Step() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (cancelled_) {
     Fail(TaskError::Cancelled(), false);
     return;
@@ -133,6 +134,7 @@ void PackageTask::UninstallStep() {
 }
 
 void PackageTask::OnFileTaskDone(PackageFileTask* fileTask, int32_t result, const TaskError& error) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (result == kSucceeded) {
     if (order_ == kDownload) {
       downloadedBytes_ += fileTask->GetReceivedBytes();
@@ -156,6 +158,7 @@ void PackageTask::OnFileTaskDone(PackageFileTask* fileTask, int32_t result, cons
 }
 
 void PackageTask::OnProgress(ProgressEvent event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (event.stage == kStageDownload) {
     event.done += downloadedBytes_;
   } else if (event.stage == kStageChecksum) {
@@ -166,6 +169,7 @@ void PackageTask::OnProgress(ProgressEvent event) {
 }
 
 void PackageTask::Fail(const TaskError& error, bool retryable) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   error_ = error;
   int32_t result = kFailed;
   if (retryable) {
@@ -178,11 +182,13 @@ void PackageTask::Fail(const TaskError& error, bool retryable) {
 }
 
 void PackageTask::Succeed() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   error_ = TaskError();
   transaction_->OnPackageTaskDone(this, kSucceeded, error_);
 }
 
 bool PackageTask::SetStatus(int32_t status) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   const int32_t result = transaction_->GetService()->GetDatabase()->SetPackageStatus(package_.id, status);
   package_.status = status;
   if (result != 0) {
@@ -193,6 +199,7 @@ bool PackageTask::SetStatus(int32_t status) {
 }
 
 void PackageTask::Cancel() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   cancelled_ = true;
   for (const auto& file : fileTasks_) {
     file->Cancel();
@@ -202,6 +209,7 @@ void PackageTask::Cancel() {
 }
 
 void PackageTask::Revert() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   PackageDatabase* database = transaction_->GetService()->GetDatabase();
   if (package_.operation == kOperationInstall) {
     for (const auto& file : fileTasks_) {
@@ -239,6 +247,7 @@ void PackageTask::Revert() {
 }
 
 void PackageTask::ResetForStart() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   for (const auto& file : fileTasks_) {
     file->ResetForStart();
   }
@@ -246,6 +255,7 @@ void PackageTask::ResetForStart() {
 }
 
 void PackageTask::RequeueFileTask(PackageFileTask* fileTask) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   auto it = std::find_if(fileTasks_.begin(), fileTasks_.end(),
                          [fileTask](const auto& file) { return file.get() == fileTask; });
   if (it == fileTasks_.end()) {

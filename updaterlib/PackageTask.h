@@ -11,6 +11,7 @@
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "updaterlib/Package.h"
 #include "updaterlib/TaskError.h"
 #include "updaterlib/UpdaterEvents.h"
@@ -94,6 +95,9 @@ private:
   uint64_t downloadedBytes_ = 0;
   uint64_t checkedBytes_ = 0;
   bool cancelled_ = false;
+  // The service thread, bound by the first checked call (the byte getters
+  // are left unchecked: a job thread's progress report reads them).
+  ostrellib::core::ThreadChecker serviceThread_{"PackageTask", ostrellib::core::ThreadChecker::kDetached};
 };
 
 } // namespace updaterlib

@@ -97,6 +97,7 @@ void PackageTransaction::AppendTask(std::unique_ptr<PackageTask> task) { tasks_.
 // --- Running ------------------------------------------------------------------------
 
 bool PackageTransaction::Start() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (tasks_.empty()) {
     return false;
   }
@@ -125,6 +126,7 @@ void PackageTransaction::SetCurrentTask(int32_t order, PackageTask* task) {
 }
 
 void PackageTransaction::StartNextTask() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (finished_) {
     return;
   }
@@ -178,6 +180,7 @@ void PackageTransaction::StartNextTask() {
 }
 
 void PackageTransaction::RunTaskStep(PackageTask* task, int32_t order) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (task->GetPackage().status == kStatusNotInstalled && !task->SetStatus(kStatusPreparing)) {
     return;
   }
@@ -187,6 +190,7 @@ void PackageTransaction::RunTaskStep(PackageTask* task, int32_t order) {
 }
 
 void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, const TaskError& error) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (finished_) {
     return;  // a late report of a step that was still pending at the end
   }
@@ -259,6 +263,7 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
 }
 
 void PackageTransaction::ScheduleTaskStep(int32_t delayMs, PackageTask* task) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (delayMs <= 0) {
     auto* stepper = new PackageTaskIdleStepper(this, task);  // owned by the loop once attached
     ostrellib::eventloop::EventLoop* loop = service_->GetServiceThread()->GetEventLoop();
@@ -271,6 +276,7 @@ void PackageTransaction::ScheduleTaskStep(int32_t delayMs, PackageTask* task) {
 }
 
 void PackageTransaction::Abort() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   aborted_ = true;
   if (finished_) {
     return;
@@ -284,12 +290,14 @@ void PackageTransaction::Abort() {
 void PackageTransaction::OnCommand(TransactionCommandEvent* event) { OnCommand(event->command); }
 
 void PackageTransaction::OnCommand(int32_t command) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (command == TransactionCommandEvent::kAbort) {
     Abort();
   }
 }
 
 void PackageTransaction::RequeueTask(PackageTask* task) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   auto it = std::find_if(tasks_.begin(), tasks_.end(), [task](const auto& queued) { return queued.get() == task; });
   if (it == tasks_.end()) {
     return;
@@ -307,19 +315,23 @@ void PackageTransaction::ClearCurrentTask(PackageTask* task) {
 }
 
 void PackageTransaction::FinishSucceeded() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   finished_ = true;
-  statusNotifier_.Post(new TransactionStatusEvent(this, TransactionStatusEvent::kSucceeded, TaskError()));
+  statusNotifier_.Post(
+      std::make_unique<TransactionStatusEvent>(this, TransactionStatusEvent::kSucceeded, TaskError()));
 }
 
 void PackageTransaction::FinishFailed(const TaskError& error, bool failed) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   finished_ = true;
-  statusNotifier_.Post(new TransactionStatusEvent(
+  statusNotifier_.Post(std::make_unique<TransactionStatusEvent>(
       this, failed ? TransactionStatusEvent::kFailed : TransactionStatusEvent::kAborted, error));
 }
 
 // --- Progress -------------------------------------------------------------------------
 
 void PackageTransaction::OnTaskProgress(PackageTask* task, ProgressEvent event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   const uint64_t size = task->GetPackage().size;
   uint64_t downloaded = 0;
   uint64_t checked = 0;

@@ -16,6 +16,7 @@
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/Event.h"
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/eventloop/EventLoopSource.h"
 #include "ostrellib/eventloop/Timer.h"
 #include "updaterlib/TaskError.h"
@@ -129,6 +130,9 @@ private:
   bool finished_ = false;
   // Idle steppers attached to the loop that have not run yet.
   std::set<PackageTaskIdleStepper*> idleSteppers_;
+  // The service thread, bound by the first checked call. The byte and file
+  // getters are left unchecked: a job thread's progress report reads them.
+  ostrellib::core::ThreadChecker serviceThread_{"PackageTransaction", ostrellib::core::ThreadChecker::kDetached};
 };
 
 } // namespace updaterlib

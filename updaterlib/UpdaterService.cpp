@@ -59,6 +59,7 @@ UpdaterService::~UpdaterService() {
 }
 
 bool UpdaterService::InitInstance() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!Athr::InitInstance()) {
     return false;
   }
@@ -89,11 +90,12 @@ bool UpdaterService::OpenDatabase() {
 }
 
 void UpdaterService::_Initialize() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!OpenDatabase()) {
     LMV_LOG(g_logUpdaterService, kError, "Failed to initialize package database on service start.");
     Guard hold(lock_);
     const int32_t old = state_.exchange(kStateFailed, std::memory_order_acq_rel);
-    stateNotifier.Post(new StateChangedEvent(kStateFailed, old));
+    stateNotifier.Post(std::make_unique<StateChangedEvent>(kStateFailed, old));
     return;
   }
   Guard hold(lock_);
@@ -111,11 +113,11 @@ void UpdaterService::SetState(int32_t newState) {
   const bool stored = database_ && database_->SetUpdaterState(newState) == PackageDatabase::kOk;
   const int32_t now = stored ? newState : kStateFailed;
   state_.store(now, std::memory_order_release);
-  stateNotifier.Post(new StateChangedEvent(now, old));
+  stateNotifier.Post(std::make_unique<StateChangedEvent>(now, old));
 }
 
 void UpdaterService::RejectCommand(int32_t kind) {
-  taskDoneNotifier.Post(new TaskDoneEvent(kind, kResultBusy, nullptr));
+  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kind, kResultBusy, nullptr));
 }
 
 void UpdaterService::StartSynchronization() {
@@ -128,19 +130,19 @@ void UpdaterService::StartSynchronization() {
   syncOpen_ = true;
   syncHasTask_ = false;
   SetState(kStateSynchronizing);
-  synchroniseCommand_.Post(new VoidParams);
+  synchroniseCommand_.Post(std::make_unique<VoidParams>());
 }
 
 void UpdaterService::PreparePackages(const std::vector<std::pair<int32_t, int32_t>>& operations) {
   Guard hold(lock_);
-  progressNotifier.Post(new ProgressEvent(kStagePreparationRequested, nullptr, 0, 0));
+  progressNotifier.Post(std::make_unique<ProgressEvent>(kStagePreparationRequested, nullptr, 0, 0));
   if (GetState() != kStateIdle) {
     RejectCommand(kKindPreparation);
     return;
   }
-  auto* params = new PreparePackagesParams(operations);
+  auto params = std::make_unique<PreparePackagesParams>(operations);
   SetState(kStatePreparing);
-  prepareCommand_.Post(params);
+  prepareCommand_.Post(std::move(params));
 }
 
 void UpdaterService::StartProcessPackages() {
@@ -154,7 +156,7 @@ void UpdaterService::StartProcessPackages() {
     return;
   }
   SetState(kStateProcessing);
-  processCommand_.Post(new VoidParams);
+  processCommand_.Post(std::make_unique<VoidParams>());
 }
 
 void UpdaterService::Cancel() {
@@ -175,7 +177,7 @@ void UpdaterService::Cancel() {
       removeTask = syncHasTask_;
       taskToRemove = syncTaskId_;
       SetState(kStateIdle);
-      taskDoneNotifier.Post(new TaskDoneEvent(kKindSynchronization, kResultCancelled, nullptr));
+      taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindSynchronization, kResultCancelled, nullptr));
       state_.store(kStateIdle, std::memory_order_release);
     }
     // Outside the lock: removing a request reports its end through the
@@ -188,25 +190,25 @@ void UpdaterService::Cancel() {
   }
   bool expected = false;
   if (cancelRequested_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
-    progressNotifier.Post(new ProgressEvent(kStageCancelRequested, nullptr, 0, 0));
-    cancelCommand.Post(new PrepareCommandEvent(0));
+    progressNotifier.Post(std::make_unique<ProgressEvent>(kStageCancelRequested, nullptr, 0, 0));
+    cancelCommand.Post(std::make_unique<PrepareCommandEvent>(0));
   }
 }
 
 void UpdaterService::ReportProgress(const TransferProgress& progress) {
   if (progress.installTotal != 0) {
-    progressNotifier.Post(
-        new ProgressEvent(kStageInstall, progress.installPath.c_str(), progress.installed, progress.installTotal));
+    progressNotifier.Post(std::make_unique<ProgressEvent>(kStageInstall, progress.installPath.c_str(),
+                                                          progress.installed, progress.installTotal));
   }
   if (progress.removeTotal != 0) {
-    progressNotifier.Post(
-        new ProgressEvent(kStageUninstall, progress.removePath.c_str(), progress.removed, progress.removeTotal));
+    progressNotifier.Post(std::make_unique<ProgressEvent>(kStageUninstall, progress.removePath.c_str(),
+                                                          progress.removed, progress.removeTotal));
   }
 }
 
 void UpdaterService::PostProgress(const ProgressEvent& event) {
   if (!cancelRequested_.load(std::memory_order_acquire)) {
-    progressNotifier.Post(new ProgressEvent(event));
+    progressNotifier.Post(std::make_unique<ProgressEvent>(event));
   }
 }
 
@@ -226,6 +228,7 @@ bool UpdaterService::IsSynchronizationCurrent(uint64_t run) {
 }
 
 void UpdaterService::OnSynchronize(VoidParams*) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   uint64_t run = 0;
   {
     Guard hold(lock_);
@@ -274,30 +277,34 @@ void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const cha
   syncOpen_ = false;
   syncHasTask_ = false;
   SetState(kStateIdle);
-  taskDoneNotifier.Post(new TaskDoneEvent(kKindSynchronization, code, text));
+  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindSynchronization, code, text));
 }
 
 void UpdaterService::FinishPreparation(int32_t code) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Guard hold(lock_);
   SetState(kStateIdle);
-  taskDoneNotifier.Post(new TaskDoneEvent(kKindPreparation, code, TranslatedResultCodeText(code)));
+  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindPreparation, code, TranslatedResultCodeText(code)));
 }
 
 void UpdaterService::FinishProcessing(int32_t code) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (std::shared_ptr<PackageDatabase> database = Database()) {
     database->SetApplicationFromInstalled();
   }
   Guard hold(lock_);
   SetState(kStateIdle);
-  taskDoneNotifier.Post(new TaskDoneEvent(kKindProcessing, code, nullptr));
+  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindProcessing, code, nullptr));
 }
 
 void UpdaterService::OnPreparePackages(PreparePackagesParams* event) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   cancelRequested_.store(false, std::memory_order_release);
   RunPreparation(event->operations);
 }
 
 void UpdaterService::OnStartProcessPackages(VoidParams*) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   RunProcessing();
 }
 

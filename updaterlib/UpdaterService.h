@@ -24,6 +24,7 @@
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/system/Athr.h"
 #include "updaterlib/Group.h"
 #include "updaterlib/Package.h"
@@ -209,6 +210,9 @@ private:
   // The preparation and processing runs and their transaction; last, so
   // that they go first.
   std::unique_ptr<ServiceRuns> runs_;
+
+  // The service thread, bound when it starts (InitInstance).
+  ostrellib::core::ThreadChecker serviceThread_{"UpdaterService", ostrellib::core::ThreadChecker::kDetached};
 };
 
 } // namespace updaterlib

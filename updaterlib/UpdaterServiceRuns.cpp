@@ -12,6 +12,7 @@
 namespace updaterlib {
 
 void UpdaterService::RunPreparation(const std::vector<std::pair<int32_t, int32_t>>& operations) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!runs_) {
     runs_ = std::make_unique<ServiceRuns>(this);
   }
@@ -19,6 +20,7 @@ void UpdaterService::RunPreparation(const std::vector<std::pair<int32_t, int32_t
 }
 
 void UpdaterService::RunProcessing() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   if (!runs_) {
     runs_ = std::make_unique<ServiceRuns>(this);
   }

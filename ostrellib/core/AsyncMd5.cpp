@@ -14,7 +14,7 @@ void ProgressMonitor::Update() {
   } else {
     nextReport = bytesDone + delta * interval / static_cast<uint64_t>(elapsed);
     rate = static_cast<uint32_t>(delta * 1000u / static_cast<uint64_t>(elapsed));
-    notifier.Post(new ProgressMonitorEvent(bytesDone, rate));
+    notifier.Post(std::make_unique<ProgressMonitorEvent>(bytesDone, rate));
   }
   lastReportedBytes = bytesDone;
   lastTick = now;

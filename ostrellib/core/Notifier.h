@@ -3,12 +3,21 @@
 // when the notifier has a target thread, on that thread's event loop.
 // Every posted event is deleted exactly once after its handlers ran (or
 // when it could not be posted).
+//
+// A notifier may be destroyed on any thread, also while its events wait in
+// the target thread's queue (they are then dropped) or are being delivered
+// there: the destructor waits until a delivery that has begun on another
+// thread has ended, so a handler must never wait for the thread that
+// destroys its notifier. A handler may destroy the notifier it runs on; the
+// handlers after it then do not run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ostrellib/core/Event.h"
@@ -65,10 +74,12 @@ public:
   static void DeliverPosted(Event* event);
 
   // Runs the live handlers on the calling thread, then deletes the event.
+  // A notifier with a target thread is notified on that thread only.
   void Notify(Event* event);
-  // Delivers the event: through the target thread when there is one (the
-  // event is deleted when that post fails), else at once.
-  void Post(Event* event);
+  // Delivers the event, which the notifier owns from here on: through the
+  // target thread when there is one (the event is deleted when that post
+  // fails), else at once. A null event is ignored.
+  void Post(std::unique_ptr<Event> event);
 
   Athr* Target() const { return target_; }
   // Entries in the list, dead ones included.
@@ -85,13 +96,19 @@ private:
     bool dead;
   };
 
+  struct Walk;
+
+  // Runs the live handlers with the lock held on entry (and released on
+  // return), then deletes the event.
+  void RunHandlers(std::unique_lock<std::recursive_mutex>& guard, Event* event);
   // Kills the listener's entries (unlinks them at once unless a walk runs).
   void KillEntries(ListenerBase* listener);
   void SweepDeadEntries();
 
   Athr* const target_;
   std::list<Entry> handlers_;
-  int walking_ = 0;
+  // The walks over the handlers in progress, on any thread, outermost first.
+  std::vector<Walk*> walks_;
 };
 
 } // namespace ostrellib::core

@@ -98,6 +98,26 @@ bool Afile::Read(void* buffer, int count, int* bytesRead) {
   return true;
 }
 
+bool Afile::ReadAt(uint64_t offset, void* buffer, int count, int* bytesRead) {
+  if (!IsOpen()) {
+    LMV_LOG_IF(logErrors_, g_logAfile, ostrellib::debug::kError, "Read on closed file \"%s\"", name_);
+    lastError_ = kErrorIo;
+    return false;
+  }
+  uint32_t done = 0;
+  if (count < 0 || !platform::ReadFileAt(handle_, buffer, static_cast<uint32_t>(count), offset, &done)) {
+    const unsigned error = count < 0 ? platform::kErrorInvalidParameter : platform::GetLastError();
+    LMV_LOG_IF(logErrors_, g_logAfile, ostrellib::debug::kError, "Error reading %i bytes at %llu from \"%s\": %u",
+               count, static_cast<unsigned long long>(offset), name_, error);
+    lastError_ = kErrorIo;
+    return false;
+  }
+  if (bytesRead != nullptr) {
+    *bytesRead = static_cast<int>(done);
+  }
+  return true;
+}
+
 bool Afile::Write(const void* buffer, int count) {
   if (!IsOpen()) {
     LMV_LOG_IF(logErrors_, g_logAfile, ostrellib::debug::kError, "Write on closed file \"%s\"", name_);

@@ -37,6 +37,10 @@ public:
   // One block read at the file position; *bytesRead (may be null) gets the
   // count read, 0 at the end of the file. Neither uses nor changes the buffer.
   bool Read(void* buffer, int count, int* bytesRead);
+  // One block read at `offset`, leaving the file position alone: readers on
+  // several threads may share an open file this way (a failure still sets
+  // the last error, which they then share too).
+  bool ReadAt(uint64_t offset, void* buffer, int count, int* bytesRead);
   // Writes all bytes or fails (a short write is a failure).
   bool Write(const void* buffer, int count);
 

@@ -103,27 +103,10 @@ SharedBlockRef BlockArchive::GetDataView(uint64_t dataOffset, uint32_t length) {
   }
   SharedBlock* block = CacheLookup(kWholeFileKey);
   if (block == nullptr) {
-    const uint64_t size = container_.GetSize();
-    if (size == 0 || size > 0xFFFFFFFFu || memory_ == nullptr) {
+    block = LoadWholeFile();
+    if (block == nullptr) {
       return {};
     }
-    const auto bytes = static_cast<uint32_t>(size);
-    auto* data = static_cast<uint8_t*>(memory_->FilemappedBlockAlloc(bytes));
-    if (data == nullptr) {
-      return {};
-    }
-    bool copied = false;
-    {
-      std::lock_guard<std::recursive_mutex> guard(decodeLock_);
-      int read = 0;
-      copied = chunkReader_.Seek(0, 0) >= 0 && chunkReader_.Read(data, static_cast<int>(bytes), &read) &&
-               static_cast<uint32_t>(read) == bytes;
-    }
-    if (!copied) {
-      memory_->FilemappedBlockFree(data, bytes);
-      return {};
-    }
-    block = CacheInsert(data, data + bytes, kWholeFileKey);
   }
   SharedBlockRef view = SharedBlockRef::Adopt(block, nullptr, nullptr, nullptr);
   if (uint64_t{offset} + length > block->Size()) {
@@ -132,6 +115,29 @@ SharedBlockRef BlockArchive::GetDataView(uint64_t dataOffset, uint32_t length) {
   view.begin_ = view.current_ = block->Data() + offset;
   view.end_ = view.begin_ + length;
   return view;
+}
+
+SharedBlock* BlockArchive::LoadWholeFile() {
+  // One reader copies the file; the others wait for its copy.
+  std::lock_guard<std::recursive_mutex> guard(decodeLock_);
+  if (SharedBlock* block = CacheLookup(kWholeFileKey)) {
+    return block;
+  }
+  const uint64_t size = fileSize_;
+  if (size == 0 || size > 0xFFFFFFFFu || memory_ == nullptr) {
+    return nullptr;
+  }
+  const auto bytes = static_cast<uint32_t>(size);
+  auto* data = static_cast<uint8_t*>(memory_->FilemappedBlockAlloc(bytes));
+  if (data == nullptr) {
+    return nullptr;
+  }
+  int read = 0;
+  if (!chunkReader_.ReadAt(0, data, static_cast<int>(bytes), &read) || static_cast<uint32_t>(read) != bytes) {
+    memory_->FilemappedBlockFree(data, bytes);
+    return nullptr;
+  }
+  return CacheInsert(data, data + bytes, kWholeFileKey);
 }
 
 SharedBlockRef BlockArchive::GetPiece(const ArchiveEntryInfo& entry, uint32_t position) {
@@ -235,9 +241,6 @@ SharedBlockRef BlockArchive::DecodeChunk(const ArchiveChunk& chunk) {
       uint64_t{chunk.fileOffset} + chunk.compressedSize > fileSize_) {
     return {};
   }
-  if (chunkReader_.Seek(chunk.fileOffset, 0) < 0) {
-    return {};
-  }
   auto* block = static_cast<uint8_t*>(memory_->FilemappedBlockAlloc(chunk.size));
   if (block == nullptr) {
     return {};
@@ -248,7 +251,7 @@ SharedBlockRef BlockArchive::DecodeChunk(const ArchiveChunk& chunk) {
   }
   int read = 0;
   const bool decoded =
-      chunkReader_.Read(scratch_.data(), static_cast<int>(chunk.compressedSize), &read) &&
+      chunkReader_.ReadAt(chunk.fileOffset, scratch_.data(), static_cast<int>(chunk.compressedSize), &read) &&
       static_cast<uint32_t>(read) == chunk.compressedSize &&
       decoder_->Decode(scratch_.data(), scratch_.data() + ArchiveChunk::kPropertyBytes,
                        chunk.compressedSize - ArchiveChunk::kPropertyBytes, block, chunk.size);

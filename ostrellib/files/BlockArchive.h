@@ -6,6 +6,10 @@
 // Every size and offset taken from the file is checked against the block and
 // the file before it is used: a malformed archive reads as empty, never
 // outside the mapping, the file copy or the scratch buffer.
+//
+// Threads: the owner opens and closes the archive; in between, readers on
+// several threads may open and read entries at once (the container's lookups
+// are guarded, file data is read at its offsets, decoding is serialised).
 #pragma once
 
 #include <atomic>
@@ -92,6 +96,9 @@ public:
   uint64_t DecodeCount() const { return decodeCount_.load(); }
 
 private:
+  // The in-memory copy of an unmapped archive, read once; null on failure.
+  SharedBlock* LoadWholeFile();
+
   OstFile container_;
   MemoryMappedFile mapping_;
   Afile chunkReader_;

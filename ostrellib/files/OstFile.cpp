@@ -58,6 +58,7 @@ bool OstFile::Open(const char* path, bool writable) {
   if (!(writable ? OpenReadWrite(path) : OpenRead(path))) {
     return false;
   }
+  fileSize_ = GetSize();
   OstBlockEntry header;
   if (!ReadBlockHeader(0, &header) || !IsSignature(header.type & ~kTypeHidden)) {
     Fail();
@@ -68,7 +69,7 @@ bool OstFile::Open(const char* path, bool writable) {
   // can hold is malformed. A count within it is still only a claim: the
   // directory grows by the entries actually read, never by this count.
   const uint64_t firstBlock = shortHeader_ ? kShortHeaderSize : kLongHeaderSize;
-  const uint64_t size = GetSize();
+  const uint64_t size = fileSize_;
   const uint64_t room = size > firstBlock ? size - firstBlock : 0;
   if (header.wordB > room / 12) {
     Fail();
@@ -90,7 +91,7 @@ bool OstFile::Open(const char* path, bool writable) {
 bool OstFile::ReadBlockHeader(uint64_t offset, OstBlockEntry* out) {
   uint8_t bytes[kMaxHeaderBytes];
   int count = 0;
-  if (Seek(static_cast<int64_t>(offset), 0) < 0 || !Read(bytes, kMaxHeaderBytes, &count) || count < 12) {
+  if (!ReadAt(offset, bytes, kMaxHeaderBytes, &count) || count < 12) {
     Fail();
     return false;
   }
@@ -135,7 +136,7 @@ bool OstFile::ParseBlockHeader(const uint8_t* bytes, int count, uint64_t offset,
 
   // A block must hold its own header and lie inside the file.
   const uint64_t headerBytes = uint64_t{12} + out->fieldSize;
-  if (out->length < headerBytes || offset + out->length > GetSize()) {
+  if (out->length < headerBytes || offset + out->length > fileSize_) {
     return false;
   }
   const uint32_t fixed = static_cast<uint32_t>(FixedFieldBytes(type));
@@ -287,6 +288,7 @@ bool OstFile::Close() {
   directory_.shrink_to_fit();
   Afile::Close();
   blockCount_ = loaded_ = 0;
+  fileSize_ = 0;
   headerValue64_ = 0;
   headerValue32_ = 0;
   dirty_ = false;
@@ -344,10 +346,16 @@ bool OstFile::LoadDirectoryUpTo(uint32_t index) {
   return true;
 }
 
+uint32_t OstFile::Loaded() const {
+  std::lock_guard<std::mutex> guard(directoryLock_);
+  return loaded_;
+}
+
 bool OstFile::LoadWholeDirectory() {
   if (refused_ || !IsOpen()) {
     return false;
   }
+  std::lock_guard<std::mutex> guard(directoryLock_);
   return blockCount_ == 0 || LoadDirectoryUpTo(blockCount_ - 1);
 }
 
@@ -387,6 +395,7 @@ bool OstFile::Find(uint32_t group, const char* name, uint32_t number, bool nullK
   if (refused_) {
     return false;
   }
+  std::lock_guard<std::mutex> guard(directoryLock_);
   for (uint32_t i = 0; i < blockCount_; ++i) {
     if (!LoadDirectoryUpTo(i)) {
       return false;
@@ -421,6 +430,7 @@ bool OstFile::FindBlokByIds(uint32_t id1, uint32_t id2, uint32_t id3, int* index
   if (refused_) {
     return false;
   }
+  std::lock_guard<std::mutex> guard(directoryLock_);
   for (uint32_t i = 0; i < blockCount_; ++i) {
     if (!LoadDirectoryUpTo(i)) {
       return false;
@@ -441,6 +451,7 @@ bool OstFile::FindBlok(const char* name, OstBlockEntry* out) {
   if (!IsOpen()) {
     LMV_LOG_FN(g_logOstFile, ostrellib::debug::kError, "OstFile::FindBlok", "FindBlok on closed file.");
   }
+  std::lock_guard<std::mutex> guard(directoryLock_);
   auto found = entryCache_.find(0);
   if (found == entryCache_.end()) {
     return false;
@@ -457,6 +468,7 @@ bool OstFile::FindBlok(const char* name, OstBlockEntry* out) {
 }
 
 bool OstFile::FindCachedBlokByIds(uint32_t id1, uint32_t id2, uint32_t id3, OstBlockEntry* out) {
+  std::lock_guard<std::mutex> guard(directoryLock_);
   auto found = entryCache_.find(id1);
   if (found == entryCache_.end()) {
     return false;
@@ -473,6 +485,7 @@ bool OstFile::FindCachedBlokByIds(uint32_t id1, uint32_t id2, uint32_t id3, OstB
 }
 
 bool OstFile::GetEntry(int index, OstBlockEntry* out) {
+  std::lock_guard<std::mutex> guard(directoryLock_);
   if (refused_ || index < 0 || static_cast<uint32_t>(index) >= blockCount_ ||
       !LoadDirectoryUpTo(static_cast<uint32_t>(index))) {
     return false;

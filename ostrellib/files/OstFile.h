@@ -5,10 +5,17 @@
 // Every header read is checked against the bytes read, the block and the
 // file: a malformed container makes lookups fail cleanly (error 7), never
 // read outside a block or the file.
+//
+// Threads: the owner opens, changes and closes the container. In between,
+// readers on several threads may look blocks up at once: the lazy directory
+// is guarded by a lock and headers are read at their offsets, never through
+// the shared file position (SeekToBlockData, which moves it, is for a single
+// reader).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -89,7 +96,7 @@ public:
 
   uint32_t SignatureWord() const { return signature_; }
   uint32_t BlockCount() const { return blockCount_; }
-  uint32_t Loaded() const { return loaded_; }
+  uint32_t Loaded() const;
   bool IsShortHeader() const { return shortHeader_; }
   bool IsDirty() const { return dirty_; }
   uint32_t HeaderValue32() const { return headerValue32_; }
@@ -114,6 +121,10 @@ private:
 
   uint32_t signature_ = 0;
   uint32_t blockCount_ = 0;
+  // The file's size when it was opened (headers are checked against it).
+  uint64_t fileSize_ = 0;
+  // Guards the directory and the entry cache below, which lookups fill.
+  mutable std::mutex directoryLock_;
   uint32_t loaded_ = 0;
   uint64_t headerValue64_ = 0;
   uint32_t headerValue32_ = 0;

@@ -108,11 +108,9 @@ void JobLoopSource::Finish() {
     thread->SetCurrentJob(nullptr);
     thread->SetJobState(0);
   }
-  auto* event = new core::JobFinishedEvent(job_, tag_, startTick_, platform::GetTickCount());
+  auto event = std::make_unique<core::JobFinishedEvent>(job_, tag_, startTick_, platform::GetTickCount());
   if (doneNotifier_) {
-    doneNotifier_->Post(event);
-  } else {
-    delete event;
+    doneNotifier_->Post(std::move(event));
   }
 }
 

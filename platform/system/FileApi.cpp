@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,34 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* bytesRe
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
     const ssize_t n = ::read(handle, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      if (bytesRead) {
+        *bytesRead = done;
+      }
+      return Fail(errno);
+    }
+    if (n == 0) {
+      break;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytesRead) {
+    *bytesRead = done;
+  }
+  return true;
+}
+
+bool ReadFileAt(FileHandle handle, void* buffer, uint32_t count, uint64_t offset, uint32_t* bytesRead) {
+  uint32_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+      break;  // beyond any file: the end
+    }
+    const ssize_t n = ::pread(handle, out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) {
         continue;

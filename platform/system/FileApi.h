@@ -40,6 +40,9 @@ FileHandle OpenFile(const char* path, bool write, FileDisposition disposition);
 void CloseFile(FileHandle handle);
 // A read of 0 bytes at the end of the file is a success.
 bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* bytesRead);
+// Reads at `offset`, leaving the file position alone: several threads may
+// read one handle at once. Fewer bytes than asked only at the end of the file.
+bool ReadFileAt(FileHandle handle, void* buffer, uint32_t count, uint64_t offset, uint32_t* bytesRead);
 // Writing fewer bytes than asked is a failure (disk full: 112); *bytesWritten says how many went.
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* bytesWritten);
 // Moves the file position; the new position, or -1 on failure.

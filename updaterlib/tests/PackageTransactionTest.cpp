@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ostrellib/core/Md5.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/system/AthrMan.h"
 #include "platform/system/FileApi.h"
 #include "tests/support/ScopedWriteFault.h"
@@ -290,6 +291,23 @@ TEST_F(TransactionTest, AFileWithoutAddressFailsThePackage) {
   EXPECT_EQ(host_->Prepare({{u, kOperationInstall}}), 17);
   EXPECT_NE(Status(u), "3/4");
   ExpectInstalledPackagesWhole();
+}
+
+// A transaction lives on the service thread: the checked builds stop a call
+// from any other thread at once.
+using TransactionDeathTest = TransactionTest;
+
+TEST_F(TransactionDeathTest, ACallFromAThreadOtherThanTheServiceThreadIsStopped) {
+  if (!ostrellib::core::ThreadChecksEnabled()) {
+    GTEST_SKIP() << "built without thread checks (NDEBUG without LMV_THREAD_CHECKS)";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Merge({Served("A", "1", {{"a.dat", 100}})});
+  ASSERT_EQ(host_->Prepare({{Id("A", "1"), kOperationInstall}}), 0);
+  PackageTransaction* transaction = host_->Runs().Transaction();
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_DEATH(transaction->Abort(),
+               "Thread check failed: .*PackageTransaction::Abort.* called on PackageTransaction from thread");
 }
 
 } // namespace

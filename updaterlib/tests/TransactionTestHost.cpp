@@ -113,7 +113,7 @@ int32_t TestHost::Process() {
 
 void TestHost::Cancel() {
   if (!cancelRequested_.exchange(true)) {
-    cancelCommand_.Post(new TransactionCommandEvent(TransactionCommandEvent::kAbort));
+    cancelCommand_.Post(std::make_unique<TransactionCommandEvent>(TransactionCommandEvent::kAbort));
   }
 }
 

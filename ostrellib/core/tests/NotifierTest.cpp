@@ -44,7 +44,7 @@ protected:
 
 TEST_F(NotifierTest, PostWithoutListenersDeletesTheEvent) {
   Notifier notifier;
-  notifier.Post(new CountedEvent);
+  notifier.Post(std::make_unique<CountedEvent>());
 }
 
 TEST_F(NotifierTest, LastRegisteredRunsFirst) {
@@ -52,8 +52,7 @@ TEST_F(NotifierTest, LastRegisteredRunsFirst) {
   Recorder a("a", log), b("b", log);
   notifier.AddListener(&a, &Recorder::OnEvent);
   notifier.AddListener(&b, &Recorder::OnEvent);
-  auto* event = new CountedEvent(1);
-  notifier.Post(event);
+  notifier.Post(std::make_unique<CountedEvent>(1));
   EXPECT_EQ(log, (Strings{"b1", "a1"}));
   EXPECT_EQ(a.Notifiers(), std::vector<Notifier*>{&notifier});
 }
@@ -69,8 +68,8 @@ TEST_F(NotifierTest, HandlerAddedDuringNotifyRunsFromTheNextEvent) {
       notifier.AddListener(&late, &Recorder::OnEvent);
     }
   });
-  notifier.Post(new CountedEvent(1));
-  notifier.Post(new CountedEvent(2));
+  notifier.Post(std::make_unique<CountedEvent>(1));
+  notifier.Post(std::make_unique<CountedEvent>(2));
   EXPECT_EQ(log, (Strings{"a1", "late2", "a2"}));
 }
 
@@ -81,12 +80,12 @@ TEST_F(NotifierTest, HandlerThatDisconnectsItselfWhileRunning) {
   notifier.AddListener(&self, &Recorder::OnEvent);              // runs after the disconnect: skipped
   notifier.AddListener(&self, &Recorder::OnEventThenDisconnect);  // runs first
   other.AddListener(&self, &Recorder::OnEvent);
-  notifier.Post(new CountedEvent(1));
+  notifier.Post(std::make_unique<CountedEvent>(1));
   EXPECT_EQ(log, (Strings{"self1", "a1"}));
   EXPECT_TRUE(self.Notifiers().empty());
   EXPECT_EQ(notifier.EntryCount(), 1u);  // dead entries gone after the walk
   EXPECT_EQ(other.EntryCount(), 0u);
-  other.Post(new CountedEvent(2));
+  other.Post(std::make_unique<CountedEvent>(2));
   EXPECT_EQ(log.size(), 2u);
 }
 
@@ -112,6 +111,21 @@ TEST_F(NotifierTest, DestroyingEitherSideLeavesNoDanglingPointer) {
   EXPECT_EQ(kept.EntryCount(), 0u);
 }
 
+TEST_F(NotifierTest, AHandlerMayDestroyTheNotifierItRunsOn) {
+  auto notifier = std::make_unique<Notifier>();
+  Recorder later("later", log), self("self", log);
+  notifier->AddListener(&later, &Recorder::OnEvent);  // would run after the destruction: skipped
+  notifier->AddListener(&self, [&](Event* event) {
+    self.OnEvent(static_cast<CountedEvent*>(event));
+    notifier.reset();
+  });
+  notifier->Post(std::make_unique<CountedEvent>(1));
+  EXPECT_EQ(notifier, nullptr);
+  EXPECT_EQ(log, (Strings{"self1"}));
+  EXPECT_TRUE(self.Notifiers().empty());
+  EXPECT_TRUE(later.Notifiers().empty());
+}
+
 TEST_F(NotifierTest, NotifyWithNullEventRunsHandlers) {
   Notifier notifier;
   Recorder a("a", log);
@@ -125,7 +139,7 @@ TEST_F(NotifierTest, PostSetsTheEventsNotifier) {
   Recorder a("a", log);
   Notifier* seen = nullptr;
   notifier.AddListener(&a, [&](Event* event) { seen = event->notifier; });
-  notifier.Post(new CountedEvent);
+  notifier.Post(std::make_unique<CountedEvent>());
   EXPECT_EQ(seen, &notifier);
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <istream>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "ostrellib/files/ArchiveReadBuffer.h"
 #include "ostrellib/files/tests/ArchiveFixtures.h"
@@ -170,6 +174,47 @@ TEST_P(ArchiveReadBufferTest, CorruptLzmaDataGivesEndOfFile) {
   BlockArchive& archive = Open();
   ArchiveReadBuffer buffer(&archive, tree_);
   EXPECT_EQ(buffer.sgetc(), EOF);
+}
+
+// Readers on several threads share one archive: each opens every entry (in
+// its own order) while the directory is still being loaded, and reads it
+// whole. A fresh archive per round starts the directory load anew.
+TEST_P(ArchiveReadBufferTest, ReadersOnSeveralThreadsOpenAndReadEveryEntry) {
+  constexpr int kEntries = 48;
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 12;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < kEntries; ++i) {
+    contents.push_back(PatternBytes(600 + 37 * i, 100 + i));
+    const uint32_t id = Tag("E000") + static_cast<uint32_t>(i);
+    if (i % 8 == 7) {
+      builder_.AddCompressed(id, contents.back(), 500);
+    } else {
+      builder_.AddStored(id, contents.back());
+    }
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    BlockArchive& archive = Open();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kThreads; ++t) {
+      readers.emplace_back([&, t] {
+        for (int n = 0; n < kEntries; ++n) {
+          const int i = t % 2 == 0 ? n : kEntries - 1 - n;
+          const uint32_t id[2] = {Tag("E000") + static_cast<uint32_t>(i), 0};
+          ArchiveReadBuffer buffer(&archive, id);
+          std::istream in(&buffer);
+          if (buffer.Archive() == nullptr || ReadAll(in) != AsString(contents[static_cast<size_t>(i)])) {
+            ++failures;
+          }
+        }
+      });
+    }
+    for (std::thread& reader : readers) {
+      reader.join();
+    }
+    ASSERT_EQ(failures.load(), 0) << "round " << round;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(MappedAndCopied, ArchiveReadBufferTest, ::testing::Bool(),

@@ -26,14 +26,16 @@ std::shared_ptr<HttpDownloadManager> HttpDownloadManager::Create() {
 
 HttpDownloadManager::~HttpDownloadManager() {
   std::deque<std::unique_ptr<HttpRequest>> dropped;
+  std::shared_ptr<RunningRequest> running;
   {
     std::lock_guard<std::recursive_mutex> guard(queueLock_);
-    if (running_) {
-      // It finds the manager gone and deletes itself without an event.
-      running_->Cancel();
-      running_ = nullptr;
-    }
+    running.swap(running_);
     dropped.swap(queue_);
+  }
+  if (running) {
+    // It finds the manager gone and deletes itself without an event; one
+    // that is ending already is not touched.
+    running->Cancel();
   }
   for (std::unique_ptr<HttpRequest>& request : dropped) {
     ReportDropped(*request);
@@ -42,6 +44,7 @@ HttpDownloadManager::~HttpDownloadManager() {
 }
 
 void HttpDownloadManager::SetFactory(std::unique_ptr<HttpFactory> factory) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(ownerThread_);
   factory_ = std::move(factory);
 }
 
@@ -115,10 +118,10 @@ std::unique_ptr<HttpRequest> HttpDownloadManager::StartTask(std::unique_ptr<Http
     LMV_LOG(g_logHttpDownloadManager, kError, "Unable to start new task. One is already running.");
     return nullptr;  // deleted here; never the case through AddTask or StartNext
   }
-  running_ = request.get();
+  running_ = request->Handle();
   if (!request->Start()) {
     LMV_LOG(g_logHttpDownloadManager, kError, "Failed to start new download.");
-    running_ = nullptr;
+    running_.reset();
     return request;
   }
   request.release();  // it deletes itself after its end report
@@ -147,8 +150,8 @@ void HttpDownloadManager::OnTaskFinished(HttpRequest* request, int32_t status) {
   std::unique_ptr<HttpRequest> failed;
   {
     std::lock_guard<std::recursive_mutex> guard(queueLock_);
-    if (running_ == request) {
-      running_ = nullptr;
+    if (running_ && running_->Holds(request)) {
+      running_.reset();
     }
     if (!running_ && !queue_.empty()) {
       std::unique_ptr<HttpRequest> next = std::move(queue_.front());
@@ -170,12 +173,12 @@ void HttpDownloadManager::ReportDropped(HttpRequest& request) {
 
 void HttpDownloadManager::EmitFinished(uint64_t taskId, int32_t status) {
   std::lock_guard<std::recursive_mutex> guard(emitLock_);
-  finishedNotifier.Post(new HttpEvent(taskId, status));
+  finishedNotifier.Post(std::make_unique<HttpEvent>(taskId, status));
 }
 
 void HttpDownloadManager::EmitProgress(uint64_t taskId, uint32_t bytesReceived) {
   std::lock_guard<std::recursive_mutex> guard(emitLock_);
-  progressNotifier.Post(new HttpProgressEvent(taskId, bytesReceived));
+  progressNotifier.Post(std::make_unique<HttpProgressEvent>(taskId, bytesReceived));
 }
 
 } // namespace ostrellib::network::http

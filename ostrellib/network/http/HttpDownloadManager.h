@@ -2,7 +2,9 @@
 // id and reports progress and ends through two notifiers. The notifiers have
 // no target thread: their listeners run on the thread that reports (the
 // transport's thread for progress and ends, the caller's for RemoveTask and
-// the destructor). Listeners may call the manager again.
+// the destructor). Listeners may call the manager again. Requests are made,
+// added and removed from any thread; the factory is set on the thread that
+// made the manager (checked), before requests are made.
 //
 //   auto manager = HttpDownloadManager::Create();
 //   manager->SetFactory(std::make_unique<SomeTransportFactory>());
@@ -19,6 +21,7 @@
 #include <mutex>
 
 #include "ostrellib/core/Notifier.h"
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/network/http/HttpFactory.h"
 #include "ostrellib/network/http/HttpRequest.h"
 
@@ -29,10 +32,12 @@ public:
   // A new manager, always held by a shared pointer; empty when it could not be made.
   static std::shared_ptr<HttpDownloadManager> Create();
   // Cancels the running request (it ends on its own, without an event) and
-  // reports every queued one as cancelled (progress 0, then status 450).
+  // reports every queued one as cancelled (progress 0, then status 450). A
+  // running request that is ending meanwhile on its own thread is left alone.
   ~HttpDownloadManager() override;
 
-  // The factory that makes the requests; the previous one is deleted.
+  // The factory that makes the requests; the previous one is deleted. On
+  // the thread that made the manager, before requests are made.
   void SetFactory(std::unique_ptr<HttpFactory> factory);
   // A new request with the next task id, not yet queued; null without a factory.
   std::unique_ptr<HttpRequest> CreateRequest();
@@ -71,8 +76,9 @@ private:
 
   uint64_t nextTaskId_ = 1;
   std::unique_ptr<HttpFactory> factory_;
-  // Not owned: a started request deletes itself.
-  HttpRequest* running_ = nullptr;
+  // The running request's handle (a started request deletes itself; the
+  // handle reaches it only until it ends).
+  std::shared_ptr<RunningRequest> running_;
   // Guards running_ and queue_. Never held while emitting an event.
   std::recursive_mutex queueLock_;
   std::mutex idLock_;
@@ -80,6 +86,9 @@ private:
   std::recursive_mutex emitLock_;
   std::deque<std::unique_ptr<HttpRequest>> queue_;
   std::weak_ptr<HttpDownloadManager> self_;
+  // The thread that made the manager. The destructor is not checked: the
+  // last reference may be dropped by a request's end report on its own thread.
+  core::ThreadChecker ownerThread_{"HttpDownloadManager"};
 };
 
 } // namespace ostrellib::network::http

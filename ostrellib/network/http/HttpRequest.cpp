@@ -10,7 +10,20 @@ namespace ostrellib::network::http {
 using debug::kError;
 using debug::kWarning;
 
-HttpRequest::HttpRequest(uint64_t taskId) : taskId_(taskId) {}
+RunningRequest::RunningRequest(HttpRequest* request)
+    : request_(request), identity_(request), taskId_(request->TaskId()) {}
+
+bool RunningRequest::Cancel() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return request_ == nullptr || request_->Cancel();
+}
+
+void RunningRequest::Leave() {
+  std::lock_guard<std::mutex> guard(lock_);
+  request_ = nullptr;
+}
+
+HttpRequest::HttpRequest(uint64_t taskId) : taskId_(taskId), handle_(std::make_shared<RunningRequest>(this)) {}
 
 HttpRequest::~HttpRequest() = default;
 
@@ -68,7 +81,10 @@ void HttpRequest::NotifyFinished(int32_t status) {
     manager->OnTaskFinished(this, status);
   }
   // The last reference may have been ours: the manager is gone by now then,
-  // and it never deletes a request that has started.
+  // and it never deletes a request that has started. A manager being
+  // destroyed on another thread may be cancelling this request through its
+  // handle right now: leaving the handle waits for that.
+  handle_->Leave();
   Release();
 }
 

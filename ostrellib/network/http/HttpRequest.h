@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,34 @@
 namespace ostrellib::network::http {
 
 class HttpDownloadManager;
+class HttpRequest;
+
+// A started request as its manager holds it. The request leaves its handle
+// (under the handle's lock) before it deletes itself at its end, and the
+// manager reaches the request only through the handle, under that lock: a
+// request that ends on its own thread is never touched once it may be gone,
+// and never goes while the manager is cancelling it.
+class RunningRequest {
+public:
+  explicit RunningRequest(HttpRequest* request);
+  RunningRequest(const RunningRequest&) = delete;
+  RunningRequest& operator=(const RunningRequest&) = delete;
+
+  // Whether this is the handle of the request (compared, never touched).
+  bool Holds(const HttpRequest* request) const { return request == identity_; }
+  uint64_t TaskId() const { return taskId_; }
+  // Asks the request to stop (HttpRequest::Cancel). True when the request
+  // has ended (or is ending) already, without touching it.
+  bool Cancel();
+  // The request's end: from here on the handle no longer reaches it.
+  void Leave();
+
+private:
+  std::mutex lock_;
+  HttpRequest* request_;
+  const HttpRequest* const identity_;
+  const uint64_t taskId_;
+};
 
 class HttpRequest {
 public:
@@ -46,8 +75,8 @@ public:
   virtual void Release();
 
   // Reports from the transport's thread. Both reach the manager only while
-  // it still exists. NotifyFinished then deletes the request: nothing may
-  // touch it afterwards.
+  // it still exists. NotifyFinished then leaves the request's handle and
+  // deletes the request: nothing may touch it afterwards.
   void NotifyProgress(uint32_t bytesReceived);
   void NotifyFinished(int32_t status);
 
@@ -56,6 +85,8 @@ public:
   int32_t RequesterValue() const { return requesterValue_; }
   void SetRequesterValue(int32_t value) { requesterValue_ = value; }
   void SetManager(std::weak_ptr<HttpDownloadManager> manager) { manager_ = std::move(manager); }
+  // The handle through which the manager reaches the request once it has started.
+  const std::shared_ptr<RunningRequest>& Handle() const { return handle_; }
 
 private:
   const uint64_t taskId_;
@@ -64,6 +95,7 @@ private:
   std::optional<std::string> targetFile_;
   Parameters parameters_;
   std::weak_ptr<HttpDownloadManager> manager_;
+  const std::shared_ptr<RunningRequest> handle_;
 };
 
 } // namespace ostrellib::network::http

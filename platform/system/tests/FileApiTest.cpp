@@ -44,6 +44,26 @@ TEST(FileApi, ReadOnlyBitIsEnforcedEvenForRoot) {
   EXPECT_TRUE(platform::DeleteFile(path.c_str()));
 }
 
+TEST(FileApi, PositionedReadsLeaveTheFilePositionAlone) {
+  TempFolder dir;
+  const std::string path = dir.Write("digits.txt", "0123456789");
+  Handle file(platform::OpenFile(path.c_str(), false, platform::FileDisposition::kOpenExisting));
+  ASSERT_NE(file.value, platform::kInvalidFileHandle);
+  ASSERT_EQ(platform::SetFilePointer(file.value, 2, platform::SeekOrigin::kBegin), 2);
+  char bytes[8] = {};
+  uint32_t read = 0;
+  ASSERT_TRUE(platform::ReadFileAt(file.value, bytes, 3, 5, &read));
+  EXPECT_EQ(std::string(bytes, read), "567");
+  ASSERT_TRUE(platform::ReadFile(file.value, bytes, 2, &read));
+  EXPECT_EQ(std::string(bytes, read), "23");
+  // Short at the end of the file, empty beyond it; both succeed.
+  ASSERT_TRUE(platform::ReadFileAt(file.value, bytes, 5, 8, &read));
+  EXPECT_EQ(std::string(bytes, read), "89");
+  ASSERT_TRUE(platform::ReadFileAt(file.value, bytes, 5, 100, &read));
+  EXPECT_EQ(read, 0u);
+  EXPECT_FALSE(platform::ReadFileAt(platform::kInvalidFileHandle, bytes, 1, 0, &read));
+}
+
 TEST(FileApi, OpenErrorsMapToWindowsCodes) {
   TempFolder dir;
   EXPECT_EQ(platform::OpenFile((dir / "missing").c_str(), false, platform::FileDisposition::kOpenExisting),

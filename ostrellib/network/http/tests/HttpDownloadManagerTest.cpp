@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ostrellib/core/ThreadChecker.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/debug/LogSink.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
@@ -11,6 +14,7 @@
 #include "ostrellib/network/http/HttpStatus.h"
 #include "ostrellib/network/http/tests/ScriptedRequest.h"
 #include "tests/support/CaptureSink.h"
+#include "ostrellib/system/tests/ThreadTestHelpers.h"
 
 using namespace ostrellib::network::http;
 
@@ -175,6 +179,66 @@ TEST_F(HttpDownloadManagerTest, RequestThatFailsToStartIsReportedAndTheQueueMove
   Add();
   EXPECT_EQ(log.started, (std::vector<uint64_t>{1, 4}));
   factory->last->NotifyFinished(200);
+}
+
+// A request whose transfer ends on a thread of its own at the very moment
+// its manager, being destroyed, cancels it: its Cancel lets that thread
+// report the end and then gives the request time to delete itself.
+struct EndRace {
+  std::thread transfer;
+  std::atomic<bool> deleted{false};
+  std::atomic<bool> deletedDuringCancel{false};
+};
+
+class EndingRequest : public HttpRequest {
+public:
+  EndingRequest(uint64_t taskId, EndRace* race) : HttpRequest(taskId), race_(race) {}
+  ~EndingRequest() override { race_->deleted = true; }
+  bool Start() override { return true; }
+  bool Cancel() override {
+    EndRace* race = race_;  // the request itself may be gone below
+    race->transfer = std::thread([this] { NotifyFinished(kHttpStatusCancelled); });
+    lmvtest::WaitUntil([race] { return race->deleted.load(); }, 300);
+    race->deletedDuringCancel = race->deleted.load();
+    return false;
+  }
+
+private:
+  EndRace* race_;
+};
+
+class EndingFactory : public HttpFactory {
+public:
+  explicit EndingFactory(EndRace* race) : race_(race) {}
+  std::unique_ptr<HttpRequest> CreateRequest(uint64_t taskId) override {
+    return std::make_unique<EndingRequest>(taskId, race_);
+  }
+
+private:
+  EndRace* race_;
+};
+
+TEST(HttpDownloadManagerEnd, RequestEndingAsItsManagerIsDestroyedIsNotDeletedDuringItsCancel) {
+  EndRace race;
+  std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
+  manager->SetFactory(std::make_unique<EndingFactory>(&race));
+  manager->AddTask(manager->CreateRequest());
+  manager.reset();
+  ASSERT_TRUE(race.transfer.joinable());
+  race.transfer.join();
+  EXPECT_TRUE(race.deleted.load());
+  EXPECT_FALSE(race.deletedDuringCancel.load());
+}
+
+TEST(HttpDownloadManagerDeathTest, TheFactoryIsSetOnTheThreadThatMadeTheManager) {
+  if (!ostrellib::core::ThreadChecksEnabled()) {
+    GTEST_SKIP() << "built without thread checks (NDEBUG without LMV_THREAD_CHECKS)";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScriptLog log;
+  std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
+  EXPECT_DEATH(std::thread([&] { manager->SetFactory(std::make_unique<ScriptedFactory>(&log)); }).join(),
+               "Thread check failed: .*HttpDownloadManager::SetFactory.* called on HttpDownloadManager from thread");
 }
 
 } // namespace

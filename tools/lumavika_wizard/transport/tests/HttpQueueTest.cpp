@@ -62,6 +62,25 @@ TEST_F(HttpQueueTest, DestroyedManagerCancelsEverything) {
   EXPECT_FALSE(fs::exists(Target("c")));
 }
 
+// Managers destroyed at every moment of their one request's life, its end
+// included: each request ends and deletes itself on its own thread, and the
+// manager never touches one that has ended.
+TEST_F(HttpQueueTest, ManagersDestroyedAsTheirRequestsEndLeaveNoRequestBehind) {
+  lumavika::transport::HttpTransportSettings settings;
+  settings.connectTimeoutMs = 2000;
+  for (int i = 0; i < 60; ++i) {
+    std::shared_ptr<HttpDownloadManager> local = HttpDownloadManager::Create();
+    local->SetFactory(std::make_unique<CountedFactory>(settings, &census));
+    std::unique_ptr<HttpRequest> request = local->CreateRequest();
+    request->SetUrl(server.Url("/body").c_str());
+    request->SetTargetFile(Target("r" + std::to_string(i)).c_str());
+    local->AddTask(std::move(request));
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 30)));
+    local.reset();
+  }
+  EXPECT_TRUE(census.WaitForNone(5000ms));
+}
+
 TEST_F(HttpQueueTest, ListenerMayAddTheNextRequestFromTheTransferThread) {
   std::atomic<uint64_t> follow{0};
   record->onEnd = [&](const HttpEvent& event) {
