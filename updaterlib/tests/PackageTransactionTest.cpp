@@ -13,6 +13,7 @@
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/system/AthrMan.h"
 #include "platform/system/FileApi.h"
+#include "updaterlib/FavoritesCategories.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/TaskError.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
@@ -292,6 +293,41 @@ TEST_F(TransactionTest, AFileWithoutAddressFailsThePackage) {
   EXPECT_EQ(host_->Prepare({{u, kOperationInstall}}), 17);
   EXPECT_NE(Status(u), "3/4");
   ExpectInstalledPackagesWhole();
+}
+
+// Stands in for the favourites store: counts the closings and notes whether
+// the run already held a transaction at the first one.
+class FavoritesStandIn : public FavoritesCategories {
+public:
+  explicit FavoritesStandIn(TestHost& host) : host_(host) { SetFavoritesCategories(this); }
+  ~FavoritesStandIn() override { SetFavoritesCategories(nullptr); }
+  void CloseCategories() override {
+    if (closings_++ == 0) transactionBuilt_ = host_.Runs().Transaction() != nullptr;
+  }
+  int Closings() const { return closings_.load(); }
+  bool TransactionBuiltBefore() const { return transactionBuilt_.load(); }
+
+private:
+  TestHost& host_;
+  std::atomic<int> closings_{0};
+  std::atomic<bool> transactionBuilt_{false};
+};
+
+TEST_F(TransactionTest, APreparationClosesTheFavouritesBeforeItBuildsItsTransaction) {
+  Merge({Served("F", "1", {{"f.dat", 500}})});
+  const int32_t f = Id("F", "1");
+  FavoritesStandIn favorites(*host_);
+
+  ASSERT_EQ(host_->Prepare({{f + 100, kOperationInstall}}), 0);  // nothing to prepare: no transaction
+  EXPECT_EQ(favorites.Closings(), 0);
+
+  ASSERT_EQ(host_->Prepare({{f, kOperationInstall}}), 0);
+  EXPECT_EQ(favorites.Closings(), 1);
+  EXPECT_FALSE(favorites.TransactionBuiltBefore());
+
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(favorites.Closings(), 1) << "only preparations close the favourites";
+  EXPECT_EQ(Status(f), "4/1");
 }
 
 } // namespace
