@@ -129,6 +129,10 @@ private:
   bool finished_ = false;
   // Idle steppers attached to the loop that have not run yet.
   std::set<PackageTaskIdleStepper*> idleSteppers_;
+  // Prepare mode: the packages that failed (set aside while the others go
+  // on) and the first failure, which ends the run.
+  std::set<const PackageTask*> failedTasks_;
+  TaskError firstFailure_;
 };
 
 } // namespace updaterlib

@@ -295,6 +295,51 @@ TEST_F(TransactionTest, AFileWithoutAddressFailsThePackage) {
   ExpectInstalledPackagesWhole();
 }
 
+TEST_F(TransactionTest, FilesInSubfoldersOfTheirPathAreDownloadedAndInstalledThere) {
+  Merge({Served("N", "1", {{"sub/deeper/n.dat", 700}}, ""), Served("M", "1", {{"x/m.dat", 900}}, "maps/world")});
+  const int32_t n = Id("N", "1");
+  const int32_t m = Id("M", "1");
+
+  ASSERT_EQ(host_->Prepare({{n, kOperationInstall}, {m, kOperationInstall}}), 0);
+  EXPECT_EQ(Status(n), "3/4");
+  EXPECT_EQ(Status(m), "3/4");
+  EXPECT_EQ(ReadFile(Local("sub/deeper/n.dat~", "")), bodies_["sub/deeper/n.dat"]);
+  EXPECT_EQ(ReadFile(Local("x/m.dat~", "maps/world")), bodies_["x/m.dat"]);
+
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(ReadFile(Local("sub/deeper/n.dat", "")), bodies_["sub/deeper/n.dat"]);
+  EXPECT_EQ(ReadFile(Local("x/m.dat", "maps/world")), bodies_["x/m.dat"]);
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
+TEST_F(TransactionTest, APackageThatCannotBePreparedFailsAloneAndTheOthersArePrepared) {
+  Package missing = Served("X", "1", {{"x.dat", 300}});
+  server_.Script("X1x.dat", Code(404));
+  server_.Script("X1x.dat", Code(404));
+  Merge({missing, Served("G", "1", {{"g.dat", 400}}), Served("H", "1", {{"h/h.dat", 500}}, "")});
+  const int32_t x = Id("X", "1");
+  const int32_t g = Id("G", "1");
+  const int32_t h = Id("H", "1");
+
+  EXPECT_EQ(host_->Prepare({{x, kOperationInstall}, {g, kOperationInstall}, {h, kOperationInstall}}),
+            kResultDownloadFailed);
+  EXPECT_EQ(host_->Ends(), 1);
+  EXPECT_EQ(Status(x), "2/4");
+  EXPECT_EQ(Status(g), "3/4");
+  EXPECT_EQ(Status(h), "3/4");
+  EXPECT_EQ(server_.Requests("X1x.dat"), 2);
+
+  // Processing installs what was prepared and takes the unfinished one back.
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(g), "4/1");
+  EXPECT_EQ(Status(h), "4/1");
+  EXPECT_EQ(ReadFile(Local("h/h.dat", "")), bodies_["h/h.dat"]);
+  EXPECT_NE(Status(x), "4/1");
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
 // Stands in for the favourites store: counts the closings and notes whether
 // the run already held a transaction at the first one.
 class FavoritesStandIn : public FavoritesCategories {
