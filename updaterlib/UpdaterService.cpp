@@ -286,9 +286,10 @@ void UpdaterService::OnSynchronize(VoidParams*) {
 
 void UpdaterService::MergeUpdateDescription(uint64_t run, const std::vector<Group>& groups,
                                             const std::vector<Package>& packages) {
-  // The merge runs without the service's lock: a Cancel meanwhile stops it
-  // through its switch (nothing is merged and the cancellation is the run's
-  // end) or, once it commits, finds it too late (the merge reports the end).
+  // The merge runs without the service's lock. Its switch stays registered
+  // until the run has reported its end: a Cancel meanwhile either stops the
+  // merge (nothing is merged and the cancellation is the run's end) or, once
+  // the merge commits, comes too late (the merge reports the end).
   MergeSwitch mergeSwitch;
   std::shared_ptr<PackageDatabase> database;
   {
@@ -302,29 +303,28 @@ void UpdaterService::MergeUpdateDescription(uint64_t run, const std::vector<Grou
   PostProgress(
       ProgressEvent(kStageSynchronization, TranslateText(GetTranslator(), "merging database info"), 75, 100));
   const int32_t result = database->UpdateDatabase(groups, packages, &mergeSwitch);
-  {
-    Guard hold(lock_);
-    if (mergeSwitch_ == &mergeSwitch) {
-      mergeSwitch_ = nullptr;
+  if (result != PackageDatabase::kStopped) {
+    if (!brand_.empty()) {
+      database->SetBrand(brand_);
     }
-    if (stateStorePending_) {
-      stateStorePending_ = false;
-      if (database->SetUpdaterState(GetState()) != PackageDatabase::kOk) {
-        LMV_LOG(g_logUpdaterService, kError, "Failed to store the state after a cancelled merge.");
-      }
+    if (!platform_.empty()) {
+      database->SetPlatform(platform_);
     }
-    if (!syncOpen_ || run != syncRun_) {
-      return;  // cancelled: that was the run's end
+    database->SetApplicationFromInstalled();
+    FinishSynchronization(run, result == PackageDatabase::kOk ? kResultOk : kResultDatabaseFailed, nullptr);
+  }
+
+  Guard hold(lock_);
+  if (mergeSwitch_ == &mergeSwitch) {
+    mergeSwitch_ = nullptr;
+  }
+  if (stateStorePending_) {
+    // A Cancel during the merge left the state for now, when the database is free.
+    stateStorePending_ = false;
+    if (database->SetUpdaterState(GetState()) != PackageDatabase::kOk) {
+      LMV_LOG(g_logUpdaterService, kError, "Failed to store the state after a cancelled merge.");
     }
   }
-  if (!brand_.empty()) {
-    database->SetBrand(brand_);
-  }
-  if (!platform_.empty()) {
-    database->SetPlatform(platform_);
-  }
-  database->SetApplicationFromInstalled();
-  FinishSynchronization(run, result == PackageDatabase::kOk ? kResultOk : kResultDatabaseFailed, nullptr);
 }
 
 void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const char* text) {
