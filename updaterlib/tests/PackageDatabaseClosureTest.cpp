@@ -206,16 +206,16 @@ TEST_F(ClosureTest, ACycleOfParentsStoresNothing) {
 }
 
 // The closure of a chain of n groups holds n (n + 1) / 2 rows. Merging it
-// used to take time cubic in n (minutes here); the bound only catches a hang.
+// used to take time cubic in n (a minute here); the bound only catches that.
 TEST_F(ClosureTest, DeepChainMergesAndSplits) {
-  constexpr int kLength = 1500;
-  constexpr int kSplit = 700;
+  constexpr int kLength = 1000;
+  constexpr int kSplit = 400;
   const auto merge = [&](const std::vector<Group>& groups) {
     auto done = std::async(std::launch::async, [&] {
       return db->UpdateDatabase(groups, {In("deep", {"g" + std::to_string(kLength - 1)}),
                                         In("middle", {"g" + std::to_string(kSplit - 1)})});
     });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the merge hangs";
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the merge hangs";
     return done.get();
   };
   const auto rowsOf = [](long n) { return std::to_string(n * (n + 1) / 2); };
