@@ -231,7 +231,8 @@ bool PackageFileTask::PrepareFolder() {
   std::string rest = file_.target_dir;
   const size_t lastSeparator = file_.file_path.find_last_of("/\\");
   if (lastSeparator != std::string::npos) {
-    rest += "/" + file_.file_path.substr(0, lastSeparator);
+    rest.push_back('/');
+    rest.append(file_.file_path, 0, lastSeparator);
   }
   size_t start = 0;
   while (start <= rest.size()) {
