@@ -3,7 +3,9 @@
 // thread's event loop (uninstalls first, then installs), records each
 // package's result in the database, retries a package once where its task
 // asks for it, aborts on the user's cancel, sums the progress of all
-// packages and reports one TransactionStatusEvent at its end.
+// packages and reports one TransactionStatusEvent at its end. A package that
+// cannot be prepared fails alone: the preparation goes on with the others
+// and ends with the first failure.
 #pragma once
 
 #include <cstdint>
