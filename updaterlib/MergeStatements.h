@@ -14,7 +14,7 @@ namespace updaterlib {
 
 class PackageDatabase::MergeStatements {
 public:
-  explicit MergeStatements(PackageDatabase& database) : database_(database) {}
+  MergeStatements(PackageDatabase& database, MergeGate* mergeGate) : gate(mergeGate), database_(database) {}
 
   // The prepared, reset statement for the SQL text; null when it does not
   // prepare. Statements are known by the address of their text: callers pass
@@ -34,6 +34,10 @@ public:
   // Group ids by name, filled while memberships are written: the groups do
   // not change between their own step and the deletion of empty groups.
   std::unordered_map<std::string, int32_t> membershipGroupIds;
+
+  // The caller's gate (may be null) and whether it has stopped the merge.
+  MergeGate* const gate;
+  bool stopped = false;
 
 private:
   PackageDatabase& database_;

@@ -35,6 +35,7 @@ public:
     kNoAppInfoRow = 5,       // getters of app_info: the table has no row
     kEmptyIdList = 6,        // no package ids given
     kAppInfoMissing = 7,     // Init and setters of app_info: the table has no row; Init: collation failed
+    kStopped = 8,            // UpdateDatabase: its gate stopped the merge; nothing of it is stored
   };
 
   // {package id, operation} pairs for ApplyOperations.
@@ -84,11 +85,25 @@ public:
   int32_t SetUpdaterState(int32_t state);
 
   // --- Merging a parsed update description ----------------------------------
+  // Lets the caller of a merge stop it from another thread without waiting
+  // for it: MayContinue is asked before the merge and often while it runs
+  // (it must be quick and take no lock the merge's caller may hold), MayCommit
+  // once before the commit, after which the merge can no longer be stopped.
+  // A false answer ends the merge with nothing of it stored.
+  class MergeGate {
+  public:
+    virtual ~MergeGate() = default;
+    virtual bool MayContinue() = 0;
+    virtual bool MayCommit() = 0;
+  };
+
   // Brings the database in line with the description in one immediate
-  // transaction: 0, 3 (not open) or 4 (nothing of the merge is stored).
-  // Packages with a file that the description may not install (a path that
-  // leaves its folder, a checksum that is not a full MD5) are left out and logged.
-  int32_t UpdateDatabase(const std::vector<Group>& groups, const std::vector<Package>& packages);
+  // transaction: 0, 3 (not open), 4 (nothing of the merge is stored) or 8
+  // (the gate stopped it; nothing is stored). Packages with a file that the
+  // description may not install (a path that leaves its folder, a checksum
+  // that is not a full MD5) are left out and logged.
+  int32_t UpdateDatabase(const std::vector<Group>& groups, const std::vector<Package>& packages,
+                         MergeGate* gate = nullptr);
 
 private:
   friend int WcsCollCompare(void* context, int length1, const void* text1, int length2, const void* text2);
@@ -124,6 +139,11 @@ private:
   bool _UpdatePackageMembershipInGroups(const Package& package);
   bool _DeleteOutdatedPackages();
   bool _DeleteEmptyGroups();
+  bool _RebuildGroupClosure(const std::vector<Group>& groups);
+  bool _ReadClosureRow(int32_t gid, std::vector<int32_t>& contained);
+  bool _WriteClosureDifference(int32_t gid, const std::vector<int32_t>& stored, const std::vector<int32_t>& wanted);
+  // True once the caller's gate has stopped the merge.
+  bool _MergeStopped();
   bool _FindGroupId(const char* name, int32_t& id);
   bool _GetGroupParent(const std::string& name, int32_t& parent);
   bool _FindPackageId(const std::string& name, const std::string& version, int32_t type, int32_t& id);

@@ -2,11 +2,16 @@
 // immediate transaction.
 #include <sqlite3.h>
 
-#include <deque>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <unordered_set>
 
 #include "ostrellib/sqlite/Command.h"
 #include "updaterlib/PackageDatabase.h"
+#include "updaterlib/GroupClosure.h"
 #include "updaterlib/MergeStatements.h"
 #include "updaterlib/PackageDbLog.h"
 #include "updaterlib/PackageFileChecks.h"
@@ -14,6 +19,7 @@
 namespace updaterlib {
 
 using ostrellib::debug::kError;
+using ostrellib::debug::kInfo;
 using ostrellib::debug::kWarning;
 using ostrellib::sqlite::Command;
 
@@ -35,11 +41,28 @@ std::vector<Package> AcceptedPackages(const std::vector<Package>& packages) {
   return accepted;
 }
 
+// The ids as a JSON array, "[1,2,3]".
+std::string JsonArray(const std::vector<int32_t>& ids) {
+  std::string json;
+  json.reserve(ids.size() * 8 + 2);
+  json += '[';
+  char digits[16];
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) json += ',';
+    const auto end = std::to_chars(digits, digits + sizeof(digits), ids[i]).ptr;
+    json.append(digits, end);
+  }
+  json += ']';
+  return json;
+}
+
 } // namespace
 
-int32_t PackageDatabase::UpdateDatabase(const std::vector<Group>& groups, const std::vector<Package>& packages) {
+int32_t PackageDatabase::UpdateDatabase(const std::vector<Group>& groups, const std::vector<Package>& packages,
+                                        MergeGate* gate) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (Handle() == nullptr) return kNotOpen;
+  if (gate != nullptr && !gate->MayContinue()) return kStopped;
 
   std::vector<Group> groupCopies = groups;
   std::vector<Package> packageCopies = AcceptedPackages(packages);
@@ -48,12 +71,17 @@ int32_t PackageDatabase::UpdateDatabase(const std::vector<Group>& groups, const 
     LMV_LOG(g_logPackageDb, kError, "Failed to begin transaction.");
     return kSqliteFailed;
   }
-  statements_ = std::make_unique<MergeStatements>(*this);
+  statements_ = std::make_unique<MergeStatements>(*this, gate);
   const bool merged = _InsertNewAndUpdateOldGroups(groupCopies) && _MarkPackagesOutdated(packageCopies) &&
                       _InsertOrUpdatePackages(packageCopies) && _DeleteOutdatedPackages() && _DeleteEmptyGroups();
+  const bool stopped = statements_->stopped || (merged && gate != nullptr && !gate->MayCommit());
   statements_.reset();
-  if (!merged) {
+  if (!merged || stopped) {
     Rollback();
+    if (stopped) {
+      LMV_LOG(g_logPackageDb, kInfo, "Merge stopped by its caller; nothing of it is stored.");
+      return kStopped;
+    }
     return kSqliteFailed;
   }
   if (!ExecuteNonQuery("commit")) {
@@ -62,6 +90,13 @@ int32_t PackageDatabase::UpdateDatabase(const std::vector<Group>& groups, const 
     return kSqliteFailed;
   }
   return kOk;
+}
+
+bool PackageDatabase::_MergeStopped() {
+  if (!statements_->stopped && statements_->gate != nullptr && !statements_->gate->MayContinue()) {
+    statements_->stopped = true;
+  }
+  return statements_->stopped;
 }
 
 bool PackageDatabase::_FindGroupId(const char* name, int32_t& id) {
@@ -94,6 +129,7 @@ bool PackageDatabase::_FindPackageId(const std::string& name, const std::string&
 
 bool PackageDatabase::_InsertNewAndUpdateOldGroups(std::vector<Group>& groups) {
   for (Group& group : groups) {
+    if (_MergeStopped()) return false;
     int32_t id = -1;
     if (_FindGroupId(group.name.c_str(), id)) {
       group.id = id;
@@ -106,45 +142,97 @@ bool PackageDatabase::_InsertNewAndUpdateOldGroups(std::vector<Group>& groups) {
     }
   }
 
-  // Parents named later in the description exist only now; and every
-  // described group leaves the closure of its old ancestors.
+  // Parents named later in the description exist only now.
   for (const Group& group : groups) {
+    if (_MergeStopped()) return false;
+    if (group.parent_name.empty()) continue;
     int32_t parentId = -1;
-    if (!group.parent_name.empty()) {
-      if (_FindGroupId(group.parent_name.c_str(), parentId)) {
-        Command* update = statements_->Get("UPDATE lmv_groups SET parent=:parent WHERE id=:id");
-        if (update == nullptr || !update->Bind(parentId, ":parent") || !update->Bind(group.id, ":id") ||
-            !update->Execute()) {
-          return false;
-        }
-      } else if (!NoSqliteError()) {
+    if (_FindGroupId(group.parent_name.c_str(), parentId)) {
+      Command* update = statements_->Get("UPDATE lmv_groups SET parent=:parent WHERE id=:id");
+      if (update == nullptr || !update->Bind(parentId, ":parent") || !update->Bind(group.id, ":id") ||
+          !update->Execute()) {
         return false;
       }
+    } else if (!NoSqliteError()) {
+      return false;
     }
-    Command* remove = statements_->Get("DELETE FROM lmv_recursive_groups WHERE contains=:id");
-    if (remove == nullptr || !remove->Bind(group.id, ":id") || !remove->Execute()) return false;
+  }
+  return _RebuildGroupClosure(groups);
+}
+
+// Every described group g gets the rows (g, g) and (g, c) for each group c
+// below it (described or not) and no other; every other group loses its rows
+// of described groups, which leave the closure of their old ancestors. The
+// parent links are read once into memory; each group's rows are compared
+// with what is stored, so that only the rows that change are written.
+bool PackageDatabase::_RebuildGroupClosure(const std::vector<Group>& groups) {
+  GroupClosure tree;
+  Command* links = statements_->Get("SELECT id, parent FROM lmv_groups WHERE parent IS NOT NULL");
+  if (links == nullptr) return false;
+  while (links->GetRow()) tree.AddLink(links->GetInt(0), links->GetInt(1));
+  if (!NoSqliteError()) return false;
+
+  std::unordered_set<int32_t> described;
+  std::vector<int32_t> wanted;
+  std::vector<int32_t> stored;
+  for (const Group& group : groups) {
+    if (!described.insert(group.id).second) continue;  // named twice
+    if (_MergeStopped()) return false;
+    if (!tree.Below(group.id, wanted)) {
+      LMV_LOG(g_logPackageDb, kError, "Group %s lies on a cycle of parent groups.", group.name);
+      return false;
+    }
+    if (!_ReadClosureRow(group.id, stored) || !_WriteClosureDifference(group.id, stored, wanted)) return false;
   }
 
-  // The closure: (g, g) and (g, c) for every group c below g, breadth first.
-  for (const Group& group : groups) {
-    Command* clear = statements_->Get("DELETE FROM lmv_recursive_groups WHERE :gid IN (gid)");
-    if (clear == nullptr || !clear->Bind(group.id, ":gid") || !clear->Execute()) return false;
-    std::deque<int32_t> queue{group.id};
-    while (!queue.empty()) {
-      const int32_t contained = queue.front();
-      Command* insert = statements_->Get("INSERT INTO lmv_recursive_groups (gid, contains) VALUES (:gid, :parent_id)");
-      if (insert == nullptr || !insert->Bind(group.id, ":gid") || !insert->Bind(contained, ":parent_id") ||
-          !insert->Execute()) {
-        return false;
-      }
-      Command* children = statements_->Get("SELECT id FROM lmv_groups WHERE parent=:parent");
-      if (children == nullptr || !children->Bind(contained, ":parent")) return false;
-      while (children->GetRow()) queue.push_back(children->GetInt(0));
-      if (!NoSqliteError()) return false;
-      queue.pop_front();
+  // Groups not described keep their rows but those of described groups.
+  Command* next = statements_->Get("SELECT gid FROM lmv_recursive_groups WHERE gid > ?1 ORDER BY gid LIMIT 1");
+  if (next == nullptr) return false;
+  int64_t after = INT64_MIN;
+  for (;;) {
+    if (!next->Bind(after, 1)) return false;
+    if (!next->GetRow()) break;
+    const int32_t gid = next->GetInt(0);
+    next->Reset();
+    after = gid;
+    if (described.count(gid) != 0) continue;
+    if (!_ReadClosureRow(gid, stored)) return false;
+    wanted.clear();
+    for (const int32_t contained : stored) {
+      if (described.count(contained) == 0) wanted.push_back(contained);
     }
+    if (wanted.size() != stored.size() && !_WriteClosureDifference(gid, stored, wanted)) return false;
   }
-  return true;
+  return NoSqliteError();
+}
+
+// The groups stored as contained in the group, ascending.
+bool PackageDatabase::_ReadClosureRow(int32_t gid, std::vector<int32_t>& contained) {
+  contained.clear();
+  Command* read = statements_->Get("SELECT contains FROM lmv_recursive_groups WHERE gid = ?1 ORDER BY contains");
+  if (read == nullptr || !read->Bind(gid, 1)) return false;
+  while (read->GetRow()) contained.push_back(read->GetInt(0));
+  return NoSqliteError();
+}
+
+// Deletes the group's stored rows that are not wanted and inserts the wanted
+// ones that are missing; both lists ascending. Each side is one statement
+// over a JSON array of the ids, not one statement per row: a deep tree has
+// millions of rows.
+bool PackageDatabase::_WriteClosureDifference(int32_t gid, const std::vector<int32_t>& stored,
+                                              const std::vector<int32_t>& wanted) {
+  std::vector<int32_t> removed;
+  std::vector<int32_t> added;
+  std::set_difference(stored.begin(), stored.end(), wanted.begin(), wanted.end(), std::back_inserter(removed));
+  std::set_difference(wanted.begin(), wanted.end(), stored.begin(), stored.end(), std::back_inserter(added));
+  const auto write = [&](const char* sql, const std::vector<int32_t>& ids) {
+    if (ids.empty()) return true;
+    Command* command = statements_->Get(sql);
+    return command != nullptr && command->Bind(gid, 1) && command->Bind(JsonArray(ids), 2) && command->Execute();
+  };
+  return write("DELETE FROM lmv_recursive_groups WHERE gid = ?1 AND contains IN (SELECT value FROM json_each(?2))",
+               removed) &&
+         write("INSERT INTO lmv_recursive_groups (gid, contains) SELECT ?1, value FROM json_each(?2)", added);
 }
 
 bool PackageDatabase::_InsertGroup(Group& group) {
@@ -190,6 +278,7 @@ bool PackageDatabase::_UpdateGroup(Group& group) {
 bool PackageDatabase::_MarkPackagesOutdated(const std::vector<Package>& packages) {
   bool ok = ExecuteNonQuery("UPDATE lmv_packages SET outdated=1 WHERE status<2");
   for (size_t i = 0; ok && i < packages.size(); ++i) {
+    if (_MergeStopped()) return false;
     const Package& package = packages[i];
     Command* mark =
         statements_->Get("UPDATE lmv_packages SET outdated=1 WHERE name=:name AND type=:type AND version!=:version");
@@ -202,6 +291,7 @@ bool PackageDatabase::_MarkPackagesOutdated(const std::vector<Package>& packages
 
 bool PackageDatabase::_InsertOrUpdatePackages(std::vector<Package>& packages) {
   for (Package& package : packages) {
+    if (_MergeStopped()) return false;
     int32_t id = -1;
     if (_FindPackageId(package.name, package.version, package.type, id)) {
       package.id = id;

@@ -225,12 +225,16 @@ bool PackageFileTask::PrepareFolder() {
     }
     return false;
   }
-  if (file_.target_dir.empty()) {
-    return true;
-  }
-  // Every missing level of data folder / target_dir, outermost first.
+  // Every missing level of data folder / target_dir / the folders of the
+  // file path, outermost first. Both texts are relative and never climb up
+  // (the merge stores no other), so every level lies below the data folder.
   Astring folder = dataFolder;
   std::string rest = file_.target_dir;
+  const size_t lastSeparator = file_.file_path.find_last_of("/\\");
+  if (lastSeparator != std::string::npos) {
+    rest.push_back('/');
+    rest.append(file_.file_path, 0, lastSeparator);
+  }
   size_t start = 0;
   while (start <= rest.size()) {
     size_t end = rest.find_first_of("/\\", start);

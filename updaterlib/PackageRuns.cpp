@@ -1,6 +1,7 @@
 #include "updaterlib/PackageRuns.h"
 
 #include "ostrellib/files/FileSystem.h"
+#include "updaterlib/FavoritesCategories.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/PackageTransactionFactory.h"
@@ -60,6 +61,9 @@ bool PackageRuns::_StartPreparePackages(const std::vector<Package>& packages) {
       return false;
     }
   }
+  // The favourites store keeps category databases of the product open;
+  // they are closed before any package file changes.
+  CloseFavoritesCategories();
   PackageTransactionFactory* factory = host_->GetTransactionFactory();
   std::unique_ptr<PackageTransaction> transaction =
       factory ? factory->CreateTransaction(host_, PackageTransaction::kPrepare, packages) : nullptr;

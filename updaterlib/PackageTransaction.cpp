@@ -103,6 +103,7 @@ bool PackageTransaction::Start() {
   }
   aborted_ = false;
   finished_ = false;
+  failedTasks_.clear();
   for (const auto& task : tasks_) {
     task->ResetForStart();
   }
@@ -112,7 +113,7 @@ bool PackageTransaction::Start() {
 
 PackageTask* PackageTransaction::NextTask() const {
   for (const auto& task : tasks_) {
-    if (task->GetStage() != PackageTask::kStageDone) {
+    if (task->GetStage() != PackageTask::kStageDone && failedTasks_.count(task.get()) == 0) {
       return task.get();
     }
   }
@@ -137,6 +138,10 @@ void PackageTransaction::StartNextTask() {
       return;
     }
     if (!task) {
+      if (!failedTasks_.empty()) {
+        FinishFailed(firstFailure_, true);
+        return;
+      }
       FinishSucceeded();
       return;
     }
@@ -258,6 +263,16 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
     LMV_LOG(g_logStatusReports, kWarning, "Package %s has failed to %s, because category %d code %d, no retry.",
             name.c_str(), orderName, failure.category, failure.code);
     ClearCurrentTask(task);
+    if (mode_ == kPrepare && !aborted_ && failure.category != TaskError::kCategoryCancelled) {
+      // A package that cannot be prepared fails alone: the others go on,
+      // and the run ends with the first failure.
+      if (failedTasks_.empty()) {
+        firstFailure_ = failure;
+      }
+      failedTasks_.insert(task);
+      StartNextTask();
+      return;
+    }
     FinishFailed(failure, true);
   }
 }

@@ -3,7 +3,9 @@
 // thread's event loop (uninstalls first, then installs), records each
 // package's result in the database, retries a package once where its task
 // asks for it, aborts on the user's cancel, sums the progress of all
-// packages and reports one TransactionStatusEvent at its end.
+// packages and reports one TransactionStatusEvent at its end. A package that
+// cannot be prepared fails alone: the preparation goes on with the others
+// and ends with the first failure.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +132,10 @@ private:
   bool finished_ = false;
   // Idle steppers attached to the loop that have not run yet.
   std::set<PackageTaskIdleStepper*> idleSteppers_;
+  // Prepare mode: the packages that failed (set aside while the others go
+  // on) and the first failure, which ends the run.
+  std::set<const PackageTask*> failedTasks_;
+  TaskError firstFailure_;
   // The service thread, bound by the first checked call. The byte and file
   // getters are left unchecked: a job thread's progress report reads them.
   ostrellib::core::ThreadChecker serviceThread_{"PackageTransaction", ostrellib::core::ThreadChecker::kDetached};

@@ -1,11 +1,14 @@
 #include "updaterlib/UpdaterService.h"
 #include "updaterlib/ServiceRuns.h"
 
+#include <atomic>
+
 #include "ostrellib/core/Translator.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
+#include "updaterlib/EventOutbox.h"
 #include "updaterlib/GroupModel.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageModel.h"
@@ -28,6 +31,26 @@ Astring JoinPath(const Astring& folder, const char* name) {
 }
 
 } // namespace
+
+// The stop switch of one synchronisation's merge. The merge runs on the
+// download's thread and reads the switch without a lock; Cancel throws it
+// from the user's thread and so never waits for the merge. Once the merge
+// has passed its commit the switch can no longer be thrown.
+class UpdaterService::MergeSwitch : public PackageDatabase::MergeGate {
+public:
+  bool MayContinue() override { return phase_.load(std::memory_order_acquire) == kRunning; }
+  bool MayCommit() override { return Leave(kCommitting); }
+  // False when the merge has already committed (or is committing).
+  bool Stop() { return Leave(kStopped); }
+
+private:
+  enum Phase : int { kRunning, kStopped, kCommitting };
+  bool Leave(int to) {
+    int expected = kRunning;
+    return phase_.compare_exchange_strong(expected, to, std::memory_order_acq_rel);
+  }
+  std::atomic<int> phase_{kRunning};
+};
 
 UpdaterService::UpdaterService(const Astring& dataFolder, const Astring& platform, const Astring& brand,
                                std::shared_ptr<ostrellib::network::http::HttpDownloadManager> downloadManager,
@@ -91,72 +114,77 @@ bool UpdaterService::OpenDatabase() {
 
 void UpdaterService::_Initialize() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
-  if (!OpenDatabase()) {
+  const bool opened = OpenDatabase();
+  EventOutbox outbox;
+  Guard hold(lock_);
+  if (!opened) {
     LMV_LOG(g_logUpdaterService, kError, "Failed to initialize package database on service start.");
-    Guard hold(lock_);
     const int32_t old = state_.exchange(kStateFailed, std::memory_order_acq_rel);
-    stateNotifier.Post(std::make_unique<StateChangedEvent>(kStateFailed, old));
+    outbox.Add(stateNotifier, std::make_unique<StateChangedEvent>(kStateFailed, old));
     return;
   }
-  Guard hold(lock_);
   if (brand_.empty()) {
     database_->GetBrand(brand_);
   }
   if (platform_.empty()) {
     database_->GetPlatform(platform_);
   }
-  SetState(kStateIdle);
+  SetState(kStateIdle, outbox);
 }
 
-void UpdaterService::SetState(int32_t newState) {
+void UpdaterService::SetState(int32_t newState, EventOutbox& outbox) {
   const int32_t old = state_.load(std::memory_order_acquire);
   const bool stored = database_ && database_->SetUpdaterState(newState) == PackageDatabase::kOk;
   const int32_t now = stored ? newState : kStateFailed;
   state_.store(now, std::memory_order_release);
-  stateNotifier.Post(std::make_unique<StateChangedEvent>(now, old));
+  outbox.Add(stateNotifier, std::make_unique<StateChangedEvent>(now, old));
 }
 
-void UpdaterService::RejectCommand(int32_t kind) {
-  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kind, kResultBusy, nullptr));
+void UpdaterService::RejectCommand(int32_t kind, EventOutbox& outbox) {
+  outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kind, kResultBusy, nullptr));
 }
 
 void UpdaterService::StartSynchronization() {
+  EventOutbox outbox;
   Guard hold(lock_);
   if (GetState() != kStateIdle) {
-    RejectCommand(kKindSynchronization);
+    RejectCommand(kKindSynchronization, outbox);
     return;
   }
   ++syncRun_;
   syncOpen_ = true;
   syncHasTask_ = false;
-  SetState(kStateSynchronizing);
-  synchroniseCommand_.Post(std::make_unique<VoidParams>());
+  SetState(kStateSynchronizing, outbox);
+  // After the state change has been reported: the run's own reports follow it.
+  outbox.Add(synchroniseCommand_, std::make_unique<VoidParams>());
 }
 
 void UpdaterService::PreparePackages(const std::vector<std::pair<int32_t, int32_t>>& operations) {
+  EventOutbox outbox;
   Guard hold(lock_);
-  progressNotifier.Post(std::make_unique<ProgressEvent>(kStagePreparationRequested, nullptr, 0, 0));
+  outbox.Add(progressNotifier, std::make_unique<ProgressEvent>(kStagePreparationRequested, nullptr, 0, 0));
   if (GetState() != kStateIdle) {
-    RejectCommand(kKindPreparation);
+    RejectCommand(kKindPreparation, outbox);
     return;
   }
   auto params = std::make_unique<PreparePackagesParams>(operations);
-  SetState(kStatePreparing);
-  prepareCommand_.Post(std::move(params));
+  SetState(kStatePreparing, outbox);
+  outbox.Add(prepareCommand_, std::move(params));
 }
 
 void UpdaterService::StartProcessPackages() {
+  EventOutbox outbox;
   Guard hold(lock_);
   const int32_t state = GetState();
   if (state == kStateProcessing) {
     return;
   }
   if (state != kStateIdle) {
-    RejectCommand(kKindProcessing);
+    RejectCommand(kKindProcessing, outbox);
     return;
   }
-  SetState(kStateProcessing);
-  processCommand_.Post(std::make_unique<VoidParams>());
+  SetState(kStateProcessing, outbox);
+  outbox.Add(processCommand_, std::make_unique<VoidParams>());
 }
 
 void UpdaterService::Cancel() {
@@ -164,9 +192,13 @@ void UpdaterService::Cancel() {
     uint64_t taskToRemove = 0;
     bool removeTask = false;
     {
+      EventOutbox outbox;
       Guard hold(lock_);
       if (!syncOpen_) {
         return;  // the synchronisation has just reported its own end
+      }
+      if (mergeSwitch_ != nullptr && !mergeSwitch_->Stop()) {
+        return;  // the merge is committing: the run ends with its own result
       }
       // The cancellation is the run's one end: the run may neither start a
       // download nor merge nor report once this is set.
@@ -176,8 +208,16 @@ void UpdaterService::Cancel() {
       }
       removeTask = syncHasTask_;
       taskToRemove = syncTaskId_;
-      SetState(kStateIdle);
-      taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindSynchronization, kResultCancelled, nullptr));
+      if (mergeSwitch_ != nullptr) {
+        // The stopped merge holds the database until it has rolled back; it
+        // stores the state then, so that the cancel never waits for it.
+        const int32_t old = state_.exchange(kStateIdle, std::memory_order_acq_rel);
+        stateStorePending_ = true;
+        outbox.Add(stateNotifier, std::make_unique<StateChangedEvent>(kStateIdle, old));
+      } else {
+        SetState(kStateIdle, outbox);
+      }
+      outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kKindSynchronization, kResultCancelled, nullptr));
       state_.store(kStateIdle, std::memory_order_release);
     }
     // Outside the lock: removing a request reports its end through the
@@ -249,26 +289,49 @@ void UpdaterService::OnSynchronize(VoidParams*) {
 
 void UpdaterService::MergeUpdateDescription(uint64_t run, const std::vector<Group>& groups,
                                             const std::vector<Package>& packages) {
-  // Held for the whole merge, so that a Cancel either comes first (nothing
-  // is merged) or finds the run ended by the merge.
-  Guard hold(lock_);
-  if (!syncOpen_ || run != syncRun_) {
-    return;
+  // The merge runs without the service's lock. Its switch stays registered
+  // until the run has reported its end: a Cancel meanwhile either stops the
+  // merge (nothing is merged and the cancellation is the run's end) or, once
+  // the merge commits, comes too late (the merge reports the end).
+  MergeSwitch mergeSwitch;
+  std::shared_ptr<PackageDatabase> database;
+  {
+    Guard hold(lock_);
+    if (!syncOpen_ || run != syncRun_) {
+      return;
+    }
+    mergeSwitch_ = &mergeSwitch;
+    database = database_;
   }
   PostProgress(
       ProgressEvent(kStageSynchronization, TranslateText(GetTranslator(), "merging database info"), 75, 100));
-  const bool merged = database_->UpdateDatabase(groups, packages) == PackageDatabase::kOk;
-  if (!brand_.empty()) {
-    database_->SetBrand(brand_);
+  const int32_t result = database->UpdateDatabase(groups, packages, &mergeSwitch);
+  if (result != PackageDatabase::kStopped) {
+    if (!brand_.empty()) {
+      database->SetBrand(brand_);
+    }
+    if (!platform_.empty()) {
+      database->SetPlatform(platform_);
+    }
+    database->SetApplicationFromInstalled();
+    FinishSynchronization(run, result == PackageDatabase::kOk ? kResultOk : kResultDatabaseFailed, nullptr);
   }
-  if (!platform_.empty()) {
-    database_->SetPlatform(platform_);
+
+  Guard hold(lock_);
+  if (mergeSwitch_ == &mergeSwitch) {
+    mergeSwitch_ = nullptr;
   }
-  database_->SetApplicationFromInstalled();
-  FinishSynchronization(run, merged ? kResultOk : kResultDatabaseFailed, nullptr);
+  if (stateStorePending_) {
+    // A Cancel during the merge left the state for now, when the database is free.
+    stateStorePending_ = false;
+    if (database->SetUpdaterState(GetState()) != PackageDatabase::kOk) {
+      LMV_LOG(g_logUpdaterService, kError, "Failed to store the state after a cancelled merge.");
+    }
+  }
 }
 
 void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const char* text) {
+  EventOutbox outbox;
   Guard hold(lock_);
   if (!syncOpen_ || run != syncRun_) {
     LMV_LOG(g_logUpdaterService, kDebug, "End %d of an ended synchronisation dropped.", code);
@@ -276,15 +339,16 @@ void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const cha
   }
   syncOpen_ = false;
   syncHasTask_ = false;
-  SetState(kStateIdle);
-  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindSynchronization, code, text));
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  SetState(kStateIdle, outbox);
+  outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kKindSynchronization, code, text));
 }
 
 void UpdaterService::FinishPreparation(int32_t code) {
-  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  EventOutbox outbox;
   Guard hold(lock_);
-  SetState(kStateIdle);
-  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindPreparation, code, TranslatedResultCodeText(code)));
+  SetState(kStateIdle, outbox);
+  outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kKindPreparation, code, TranslatedResultCodeText(code)));
 }
 
 void UpdaterService::FinishProcessing(int32_t code) {
@@ -292,9 +356,10 @@ void UpdaterService::FinishProcessing(int32_t code) {
   if (std::shared_ptr<PackageDatabase> database = Database()) {
     database->SetApplicationFromInstalled();
   }
+  EventOutbox outbox;
   Guard hold(lock_);
-  SetState(kStateIdle);
-  taskDoneNotifier.Post(std::make_unique<TaskDoneEvent>(kKindProcessing, code, nullptr));
+  SetState(kStateIdle, outbox);
+  outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kKindProcessing, code, nullptr));
 }
 
 void UpdaterService::OnPreparePackages(PreparePackagesParams* event) {

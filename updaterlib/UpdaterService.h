@@ -39,6 +39,7 @@ class HttpDownloadManager;
 
 namespace updaterlib {
 
+class EventOutbox;
 class GroupModel;
 class PackageDatabase;
 class PackageModel;
@@ -150,7 +151,10 @@ public:
     return downloadManager_;
   }
 
-  // Output notifiers; listeners run on the thread that reports.
+  // Output notifiers; listeners run on the thread that reports, never inside
+  // the service's lock, and may call the service (from any thread). The
+  // reports of one thread arrive in order; those of different threads may
+  // interleave (a state event carries the old state and the new one).
   ostrellib::core::Notifier progressNotifier;
   ostrellib::core::Notifier taskDoneNotifier;
   ostrellib::core::Notifier stateNotifier;
@@ -159,12 +163,14 @@ public:
 
 private:
   friend class ServiceRuns;
+  class MergeSwitch;
 
   void _Initialize();
   bool OpenDatabase();
-  // Stores and reports the new state; called with lock_ held (or before any command).
-  void SetState(int32_t newState);
-  void RejectCommand(int32_t kind);
+  // Stores the new state and adds its report to the outbox, which posts it
+  // once lock_ has been released; called with lock_ held.
+  void SetState(int32_t newState, EventOutbox& outbox);
+  void RejectCommand(int32_t kind, EventOutbox& outbox);
 
   void OnSynchronize(VoidParams* event);
   void OnPreparePackages(PreparePackagesParams* event);
@@ -192,8 +198,9 @@ private:
   const ostrellib::localization::LocalizationConfig* localizationConfig_;
 
   // Guards the state changes, the acceptance of commands, the database
-  // pointer and the synchronisation's run token below. Re-entrant: the
-  // listeners of the events posted under it may call the service again.
+  // pointer and the synchronisation's run token below. No output event is
+  // posted while it is held (their listeners may wait for another thread
+  // that calls the service); they wait in an EventOutbox until it is released.
   mutable std::recursive_mutex lock_;
   std::atomic<int32_t> state_{kStateInitial};
 
@@ -206,6 +213,10 @@ private:
   bool syncOpen_ = false;
   uint64_t syncTaskId_ = 0;
   bool syncHasTask_ = false;
+  // The switch of the merge that is running (on the download's thread), and
+  // whether a Cancel during it left the storing of the state to the merge.
+  MergeSwitch* mergeSwitch_ = nullptr;
+  bool stateStorePending_ = false;
 
   // The preparation and processing runs and their transaction; last, so
   // that they go first.

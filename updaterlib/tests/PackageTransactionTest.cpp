@@ -16,6 +16,7 @@
 #include "platform/system/FileApi.h"
 #include "tests/support/ScopedWriteFault.h"
 #include "tests/support/TempFolder.h"
+#include "updaterlib/FavoritesCategories.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/TaskError.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
@@ -308,6 +309,86 @@ TEST_F(TransactionDeathTest, ACallFromAThreadOtherThanTheServiceThreadIsStopped)
   ASSERT_NE(transaction, nullptr);
   EXPECT_DEATH(transaction->Abort(),
                "Thread check failed: .*PackageTransaction::Abort.* called on PackageTransaction from thread");
+}
+
+TEST_F(TransactionTest, FilesInSubfoldersOfTheirPathAreDownloadedAndInstalledThere) {
+  Merge({Served("N", "1", {{"sub/deeper/n.dat", 700}}, ""), Served("M", "1", {{"x/m.dat", 900}}, "maps/world")});
+  const int32_t n = Id("N", "1");
+  const int32_t m = Id("M", "1");
+
+  ASSERT_EQ(host_->Prepare({{n, kOperationInstall}, {m, kOperationInstall}}), 0);
+  EXPECT_EQ(Status(n), "3/4");
+  EXPECT_EQ(Status(m), "3/4");
+  EXPECT_EQ(ReadFile(Local("sub/deeper/n.dat~", "")), bodies_["sub/deeper/n.dat"]);
+  EXPECT_EQ(ReadFile(Local("x/m.dat~", "maps/world")), bodies_["x/m.dat"]);
+
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(ReadFile(Local("sub/deeper/n.dat", "")), bodies_["sub/deeper/n.dat"]);
+  EXPECT_EQ(ReadFile(Local("x/m.dat", "maps/world")), bodies_["x/m.dat"]);
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
+TEST_F(TransactionTest, APackageThatCannotBePreparedFailsAloneAndTheOthersArePrepared) {
+  Package missing = Served("X", "1", {{"x.dat", 300}});
+  server_.Script("X1x.dat", Code(404));
+  server_.Script("X1x.dat", Code(404));
+  Merge({missing, Served("G", "1", {{"g.dat", 400}}), Served("H", "1", {{"h/h.dat", 500}}, "")});
+  const int32_t x = Id("X", "1");
+  const int32_t g = Id("G", "1");
+  const int32_t h = Id("H", "1");
+
+  EXPECT_EQ(host_->Prepare({{x, kOperationInstall}, {g, kOperationInstall}, {h, kOperationInstall}}),
+            kResultDownloadFailed);
+  EXPECT_EQ(host_->Ends(), 1);
+  EXPECT_EQ(Status(x), "2/4");
+  EXPECT_EQ(Status(g), "3/4");
+  EXPECT_EQ(Status(h), "3/4");
+  EXPECT_EQ(server_.Requests("X1x.dat"), 2);
+
+  // Processing installs what was prepared and takes the unfinished one back.
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(g), "4/1");
+  EXPECT_EQ(Status(h), "4/1");
+  EXPECT_EQ(ReadFile(Local("h/h.dat", "")), bodies_["h/h.dat"]);
+  EXPECT_NE(Status(x), "4/1");
+  EXPECT_FALSE(AnyTemporaryFile());
+  ExpectInstalledPackagesWhole();
+}
+
+// Stands in for the favourites store: counts the closings and notes whether
+// the run already held a transaction at the first one.
+class FavoritesStandIn : public FavoritesCategories {
+public:
+  explicit FavoritesStandIn(TestHost& host) : host_(host) { SetFavoritesCategories(this); }
+  ~FavoritesStandIn() override { SetFavoritesCategories(nullptr); }
+  void CloseCategories() override {
+    if (closings_++ == 0) transactionBuilt_ = host_.Runs().Transaction() != nullptr;
+  }
+  int Closings() const { return closings_.load(); }
+  bool TransactionBuiltBefore() const { return transactionBuilt_.load(); }
+
+private:
+  TestHost& host_;
+  std::atomic<int> closings_{0};
+  std::atomic<bool> transactionBuilt_{false};
+};
+
+TEST_F(TransactionTest, APreparationClosesTheFavouritesBeforeItBuildsItsTransaction) {
+  Merge({Served("F", "1", {{"f.dat", 500}})});
+  const int32_t f = Id("F", "1");
+  FavoritesStandIn favorites(*host_);
+
+  ASSERT_EQ(host_->Prepare({{f + 100, kOperationInstall}}), 0);  // nothing to prepare: no transaction
+  EXPECT_EQ(favorites.Closings(), 0);
+
+  ASSERT_EQ(host_->Prepare({{f, kOperationInstall}}), 0);
+  EXPECT_EQ(favorites.Closings(), 1);
+  EXPECT_FALSE(favorites.TransactionBuiltBefore());
+
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(favorites.Closings(), 1) << "only preparations close the favourites";
+  EXPECT_EQ(Status(f), "4/1");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -332,6 +334,137 @@ TEST_F(UpdaterServiceTest, CancelRightAfterTheCommandThenSynchroniseAgain) {
   EXPECT_EQ(ends.back(), (Done{1, 0, ""}));
   EXPECT_EQ(PackageNames().size(), 3u);
 }
+
+// A description whose groups form one chain, each inside the one before,
+// with one package in the deepest group: its merge writes n (n + 1) / 2
+// closure rows and takes seconds.
+std::string ChainDescription(int groups) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updates version=\"3\"><groups>";
+  for (int g = 0; g < groups; ++g) {
+    xml += "<group name=\"g" + std::to_string(g) + "\" type=\"map\"><display-name>G</display-name>" +
+           (g > 0 ? "<in-group>g" + std::to_string(g - 1) + "</in-group>" : std::string()) + "</group>";
+  }
+  return xml + "</groups><packages><package name=\"deep\" version=\"1\" type=\"map\"><in-group>g" +
+         std::to_string(groups - 1) +
+         "</in-group><file><path dstdir=\"Maps\">deep.lmm</path><checksum>d41d8cd98f00b204e9800998ecf8427e"
+         "</checksum><url>http://127.0.0.1/deep.lmm</url></file></package></packages></updates>";
+}
+
+TEST_F(UpdaterServiceTest, CancelDuringADeepMergeReturnsAtOnceAndMergesNothing) {
+  server.SetDescription(ChainDescription(3000));
+  Start("/packages/");
+  service->StartSynchronization();
+  ASSERT_TRUE(recorder.WaitFor([&] {
+    for (const auto& progress : recorder.progresses) {
+      if (std::get<1>(progress) == 75) return true;
+    }
+    return false;
+  }, 30s));
+
+  const auto asked = std::chrono::steady_clock::now();
+  service->Cancel();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "Cancel waited for the merge";
+  EXPECT_EQ(recorder.Copy(recorder.ends), (std::vector<Done>{{1, 22, ""}}));
+  EXPECT_EQ(service->GetState(), 0);
+
+  // The download's end reaches the recorder after the synchronisation's own
+  // listener, which runs the merge, has returned.
+  ASSERT_TRUE(recorder.WaitFor([&] { return !recorder.httpEnds.empty(); }, 60s)) << "the merge never ends";
+  EXPECT_EQ(recorder.Copy(recorder.ends), (std::vector<Done>{{1, 22, ""}}));
+  {
+    RawDb db(folder.File("packages"));
+    EXPECT_EQ(db.Text("SELECT count(*) FROM lmv_groups"), "0");
+    EXPECT_EQ(db.Text("SELECT count(*) FROM lmv_recursive_groups"), "0");
+    EXPECT_EQ(db.Text("SELECT count(*) FROM lmv_packages"), "0");
+    EXPECT_EQ(db.Text("SELECT updater_state FROM app_info"), "0");
+  }
+
+  // The database is whole: the next synchronisation merges.
+  server.SetDescription(ReadFixture("full.xml"));
+  service->StartSynchronization();
+  ASSERT_TRUE(recorder.WaitForEnds(2));
+  EXPECT_EQ(recorder.Copy(recorder.ends).back(), (Done{1, 0, ""}));
+  EXPECT_EQ(PackageNames(), (std::vector<std::string>{"cz", "jana", "lumavika"}));
+}
+
+// A listener that, once, waits for another thread calling the service.
+class CallingListener : public ostrellib::core::ListenerBase {
+public:
+  using Trigger = std::function<bool(ostrellib::core::Event*)>;
+  using Call = std::function<void(UpdaterService&)>;
+
+  void Attach(UpdaterService& service, ostrellib::core::Notifier& notifier, Trigger trigger, Call call) {
+    notifier.AddListener(this, [this, &service, trigger, call](ostrellib::core::Event* event) {
+      if (!trigger(event) || fired_.exchange(true)) return;
+      auto done = std::async(std::launch::async, [&service, call] { call(service); });
+      const bool returned = done.wait_for(5s) == std::future_status::ready;
+      std::lock_guard<std::mutex> hold(lock_);
+      returned_ = returned;
+      call_ = std::move(done);  // waited for by Finish, never inside the listener
+      waited_.notify_all();
+    });
+  }
+  // Whether the other thread's call returned while the listener waited.
+  bool Finish() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!waited_.wait_for(hold, 10s, [&] { return call_.valid(); })) return false;
+    call_.wait();
+    return returned_;
+  }
+  bool Fired() const { return fired_.load(); }
+
+private:
+  std::atomic<bool> fired_{false};
+  std::mutex lock_;
+  std::condition_variable waited_;
+  bool returned_ = false;
+  std::future<void> call_;
+};
+
+struct CallbackCase {
+  const char* label;
+  // Which notifier, which event, and what the other thread calls.
+  ostrellib::core::Notifier UpdaterService::*notifier;
+  CallingListener::Trigger trigger;
+  CallingListener::Call call;
+  std::vector<Done> ends;
+  size_t packages;
+};
+
+void PrintTo(const CallbackCase& c, std::ostream* out) { *out << c.label; }
+
+class ListenerCallbackTest : public UpdaterServiceTest, public ::testing::WithParamInterface<CallbackCase> {};
+
+TEST_P(ListenerCallbackTest, AnotherThreadCallingTheServiceIsNeverBlockedByTheListener) {
+  const CallbackCase& c = GetParam();
+  Start("/packages/");
+  CallingListener listener;
+  listener.Attach(*service, (*service).*c.notifier, c.trigger, c.call);
+  service->StartSynchronization();
+  ASSERT_TRUE(recorder.WaitForEnds(c.ends.size()));
+  ASSERT_TRUE(recorder.WaitForState(0));
+  ASSERT_TRUE(listener.Fired());
+  EXPECT_TRUE(listener.Finish()) << "the call waited for the listener";
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(recorder.Copy(recorder.ends), c.ends);
+  EXPECT_EQ(PackageNames().size(), c.packages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listeners, ListenerCallbackTest,
+    ::testing::Values(
+        CallbackCase{"StateChangeOnTheCallersThreadThenAPreparation", &UpdaterService::stateNotifier,
+                     [](ostrellib::core::Event* event) { return static_cast<StateChangedEvent*>(event)->newState == 1; },
+                     [](UpdaterService& service) { service.PreparePackages({}); },
+                     {{2, 17, ""}, {1, 0, ""}}, 3},
+        CallbackCase{"MergeProgressOnTheDownloadsThreadThenACancel", &UpdaterService::progressNotifier,
+                     [](ostrellib::core::Event* event) { return static_cast<ProgressEvent*>(event)->done == 75; },
+                     [](UpdaterService& service) { service.Cancel(); }, {{1, 22, ""}}, 0},
+        CallbackCase{"EndOfTheSynchronisationThenANewOne", &UpdaterService::taskDoneNotifier,
+                     [](ostrellib::core::Event* event) { return static_cast<TaskDoneEvent*>(event)->kind == 1; },
+                     [](UpdaterService& service) { service.StartSynchronization(); },
+                     {{1, 0, ""}, {1, 0, ""}}, 3}),
+    [](const ::testing::TestParamInfo<CallbackCase>& info) { return std::string(info.param.label); });
 
 TEST_F(UpdaterServiceTest, DatabaseThatCannotOpenLeavesTheServiceFailed) {
   // A file where the data folder should be.
