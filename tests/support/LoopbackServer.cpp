@@ -224,7 +224,7 @@ void LoopbackServer::Serve(const std::string& path, HttpAnswer answer) {
   route.responder = nullptr;
 }
 
-void LoopbackServer::Serve(const std::string& path, Responder responder) {
+void LoopbackServer::ServeFrom(const std::string& path, Responder responder) {
   std::lock_guard<std::mutex> hold(impl_->lock);
   Impl::Route& route = impl_->routes[path];
   route.answer = nullptr;

@@ -90,7 +90,8 @@ public:
   // The answer of `path` (matched whole; the query plays no part) from now
   // on, replacing an earlier one.
   void Serve(const std::string& path, HttpAnswer answer);
-  void Serve(const std::string& path, Responder responder);
+  // (A name of its own: a braced answer must never be read as a responder.)
+  void ServeFrom(const std::string& path, Responder responder);
   // An answer for one request of `path` only; queued answers go first, in
   // the order queued, before the path's served answer.
   void Queue(const std::string& path, HttpAnswer answer);

@@ -351,7 +351,7 @@ std::string ChainDescription(int groups) {
 }
 
 TEST_F(UpdaterServiceTest, CancelDuringADeepMergeReturnsAtOnceAndMergesNothing) {
-  server.SetDescription(ChainDescription(3000));
+  ServeUpdates(server, ChainDescription(3000));
   Start("/packages/");
   service->StartSynchronization();
   ASSERT_TRUE(recorder.WaitFor([&] {
@@ -380,7 +380,7 @@ TEST_F(UpdaterServiceTest, CancelDuringADeepMergeReturnsAtOnceAndMergesNothing) 
   }
 
   // The database is whole: the next synchronisation merges.
-  server.SetDescription(ReadFixture("full.xml"));
+  ServeUpdates(server, ReadFixture("full.xml"));
   service->StartSynchronization();
   ASSERT_TRUE(recorder.WaitForEnds(2));
   EXPECT_EQ(recorder.Copy(recorder.ends).back(), (Done{1, 0, ""}));

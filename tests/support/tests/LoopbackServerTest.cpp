@@ -57,7 +57,7 @@ TEST(LoopbackServer, AnswersEachPathAsScripted) {
   server.Serve("/moved", {.status = 302, .location = "file:///etc/hostname"});
   server.Serve("/empty", HttpAnswer{});
   server.Serve("/pattern", {.patternSize = 100000});
-  server.Serve("/echo", LoopbackServer::Responder([](const std::string& target) {
+  server.ServeFrom("/echo", LoopbackServer::Responder([](const std::string& target) {
                  return HttpAnswer{.body = target, .contentType = "text/plain"};
                }));
   struct Case {

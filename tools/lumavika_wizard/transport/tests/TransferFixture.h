@@ -191,7 +191,7 @@ inline void ServeTransferAnswers(LoopbackServer& server) {
   server.Serve("/stall", {.body = std::string(100000, 's'), .sendOnly = 100, .holdOpen = true});
   server.Serve("/slow",
                {.body = std::string(8000, 'w'), .pieceSize = 1000, .pieceDelay = std::chrono::milliseconds(100)});
-  server.Serve("/echo", LoopbackServer::Responder([](const std::string& target) {
+  server.ServeFrom("/echo", LoopbackServer::Responder([](const std::string& target) {
                  return HttpAnswer{.body = target, .contentType = "text/plain"};
                }));
   server.Serve("/tofile", {.status = 302, .location = "file:///etc/hostname"});
