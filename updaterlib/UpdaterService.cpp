@@ -339,12 +339,12 @@ void UpdaterService::FinishSynchronization(uint64_t run, int32_t code, const cha
   }
   syncOpen_ = false;
   syncHasTask_ = false;
-  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   SetState(kStateIdle, outbox);
   outbox.Add(taskDoneNotifier, std::make_unique<TaskDoneEvent>(kKindSynchronization, code, text));
 }
 
 void UpdaterService::FinishPreparation(int32_t code) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   EventOutbox outbox;
   Guard hold(lock_);
   SetState(kStateIdle, outbox);

@@ -172,6 +172,16 @@ TEST_F(AgentProcess, AnswersEveryCommandByteForByte) {
   for (const Case& c : cases) ExpectAnswer(c.line, c.exitCode, c.text);
 }
 
+// g++ says so with a macro, clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMV_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef LMV_HAS_ADDRESS_SANITIZER
+#define LMV_HAS_ADDRESS_SANITIZER 0
+#endif
+
 TEST_F(AgentProcess, AHugeVersionEntryIsRefusedWithoutReadingIt) {
   // A "version" entry that declares 3 GiB of data, all there (a sparse file).
   using namespace agent::testing;
@@ -179,7 +189,7 @@ TEST_F(AgentProcess, AHugeVersionEntryIsRefusedWithoutReadingIt) {
   const std::string head = "\x01" + FpakName("version") + FpakSize(static_cast<uint32_t>(kDeclared));
   const std::string path = root_.Write("huge.fpak", head);
   std::filesystem::resize_file(path, head.size() + kDeclared + 1);  // the last zero ends the archive
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || LMV_HAS_ADDRESS_SANITIZER
   const uint64_t limitKiB = 0;  // the sanitizer needs its own address space
 #else
   const uint64_t limitKiB = 1 << 20;  // 1 GiB: far less than the entry
