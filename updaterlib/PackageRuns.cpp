@@ -1,7 +1,10 @@
 #include "updaterlib/PackageRuns.h"
 
+#include <set>
+
 #include "ostrellib/files/FileSystem.h"
 #include "updaterlib/PackageDatabase.h"
+#include "updaterlib/PackageFileTask.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/PackageTransactionFactory.h"
 #include "updaterlib/TaskError.h"
@@ -28,7 +31,18 @@ void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t
     return;
   }
   std::vector<Package> kept;
-  for (const Package& package : records) {
+  for (Package& package : records) {
+    if (package.operation == kOperationInstall && package.status == kStatusPrepared &&
+        !DownloadsInPlace(package)) {
+      // Prepared by an earlier run whose downloads are gone (another working
+      // folder, a cleaned one): it is downloaded again.
+      LMV_LOG(g_logUpdaterRuns, kWarning, "Package %s is prepared but its downloads are gone; it is downloaded again.",
+              package.name.c_str());
+      if (!SendBackToDownload(package)) {
+        host_->FinishPreparation(kResultDatabaseFailed);
+        return;
+      }
+    }
     if (package.operation == kOperationUninstall ||
         (package.operation == kOperationInstall && package.status != kStatusPrepared)) {
       kept.push_back(package);
@@ -39,6 +53,30 @@ void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t
     return;
   }
   _StartPreparePackages(kept);
+}
+
+bool PackageRuns::DownloadsInPlace(const Package& package) const {
+  for (const PackageFile& file : package.files) {
+    if (file.mode != kFileVerified || !FileExists(PackageFileTask::PreparedPathOf(host_->GetDataFolder(), file))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PackageRuns::SendBackToDownload(Package& package) {
+  PackageDatabase* database = host_->GetDatabase();
+  for (PackageFile& file : package.files) {
+    if (database->SetFileMode(file.id, kFileNotPresent) != 0) {
+      return false;
+    }
+    file.mode = kFileNotPresent;
+  }
+  if (database->SetPackageStatus(package.id, kStatusNotInstalled) != 0) {
+    return false;
+  }
+  package.status = kStatusNotInstalled;
+  return true;
 }
 
 bool PackageRuns::_StartPreparePackages(const std::vector<Package>& packages) {
@@ -93,11 +131,17 @@ void PackageRuns::OnStartProcessPackages() {
     host_->FinishProcessing(kResultSelectionFailed);
     return;
   }
+  // A package that two lists hold (an outdated version marked for removal
+  // is also a removal) is worked on once.
   std::vector<Package> list;
-  list.insert(list.end(), outdated.begin(), outdated.end());
-  list.insert(list.end(), uninstalls.begin(), uninstalls.end());
-  list.insert(list.end(), preparing.begin(), preparing.end());
-  list.insert(list.end(), installs.begin(), installs.end());
+  std::set<int32_t> listed;
+  for (const std::vector<Package>* part : {&outdated, &uninstalls, &preparing, &installs}) {
+    for (const Package& package : *part) {
+      if (listed.insert(package.id).second) {
+        list.push_back(package);
+      }
+    }
+  }
   if (list.empty()) {
     host_->FinishProcessing(kResultOk);
     return;

@@ -56,6 +56,8 @@ public:
   bool SetStatus(int32_t status);
   void Cancel();
   void Revert();
+  // Waits for the running job of every file task and lets none start.
+  void CloseJobs();
   void ResetForStart();
   void RequeueFileTask(PackageFileTask* fileTask);
   uint64_t GetInstalledBytes() const;
