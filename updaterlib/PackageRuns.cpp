@@ -43,8 +43,13 @@ void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t
         return;
       }
     }
-    if (package.operation == kOperationUninstall ||
-        (package.operation == kOperationInstall && package.status != kStatusPrepared)) {
+    // What has work to do here: a removal of a package that is there (done
+    // by the processing run), an install not yet prepared. An installed
+    // package or a removed one has none; left in, a request of only such
+    // packages would build an empty transaction and fail.
+    if ((package.operation == kOperationUninstall && package.status != kStatusNotInstalled) ||
+        (package.operation == kOperationInstall && package.status != kStatusPrepared &&
+         package.status != kStatusInstalled)) {
       kept.push_back(package);
     }
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ostrellib/files/FileSystem.h"
+#include "ostrellib/sqlite/Connection.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/tests/DeviceFixture.h"
@@ -47,8 +48,20 @@ protected:
     SelectLogicalDrive(drive);
   }
 
+  // The bytes of a small SQLite database that holds the marker text.
+  std::string Database(const std::string& marker) {
+    const std::string path = temp / ("db-" + std::to_string(++databases));
+    {
+      ostrellib::sqlite::Connection db;
+      EXPECT_TRUE(db.Open(path.c_str()));
+      EXPECT_TRUE(db.ExecuteNonQuery(("CREATE TABLE marker (text); INSERT INTO marker VALUES ('" + marker + "')").c_str()));
+    }
+    return TempFolder::Read(path);
+  }
+
   std::string programPath;
   std::string working;
+  int databases = 0;
 };
 
 TEST_F(DatabaseCopyTest, HandheldWithoutDatabaseLeavesAnEmptyWorkingCopy) {
@@ -74,16 +87,18 @@ TEST_F(DatabaseCopyTest, CardWithoutDatabaseLeavesNoWorkingCopy) {
 
 TEST_F(DatabaseCopyTest, InterruptedReplacementIsReadFromTheCompleteCopy) {
   ChooseHandheld();
-  temp.Write("device/Lumavika/packages.new", "complete database");
+  const std::string complete = Database("complete database");
+  temp.Write("device/Lumavika/packages.new", complete);
   temp.Write("device/Lumavika/packages.tmp", "half a data");
   RapiPackageTransactionFactory factory(working.c_str());
   ASSERT_TRUE(factory.PrepareTarget());
   EXPECT_TRUE(factory.CopyDBtoTmp());
-  EXPECT_EQ(TempFolder::Read(working + "packages"), "complete database");
+  EXPECT_EQ(TempFolder::Read(working + "packages"), complete);
 
-  temp.Write("program/inst_data/packages", "new database");
+  const std::string newer = Database("new database");
+  temp.Write("program/inst_data/packages", newer);
   ASSERT_TRUE(factory.CopyDBtoTarget());
-  EXPECT_EQ(TempFolder::Read(OnDevice("Lumavika/packages")), "new database");
+  EXPECT_EQ(TempFolder::Read(OnDevice("Lumavika/packages")), newer);
   EXPECT_TRUE(IsReadOnlyOnDevice("Lumavika/packages"));
   EXPECT_FALSE(std::filesystem::exists(OnDevice("Lumavika/packages.new")));
   EXPECT_FALSE(std::filesystem::exists(OnDevice("Lumavika/packages.tmp")));
@@ -105,23 +120,25 @@ TEST_F(DatabaseCopyTest, DatabaseNotReadIsNotWrittenBack) {
 
 TEST_F(DatabaseCopyTest, CardDatabaseAndPackageDatAreReplacedWhole) {
   ChooseCard();
-  temp.Write("card/Lumavika/packages", "old");
+  const std::string old = Database("old");
+  temp.Write("card/Lumavika/packages", old);
   temp.Write("program/package.dat", "dat");
   SDPackageTransactionFactory factory(working.c_str());
   ASSERT_TRUE(factory.CopyDBtoTmp());
-  EXPECT_EQ(TempFolder::Read(working + "packages"), "old");
-  temp.Write("program/inst_data/packages", "new");
+  EXPECT_EQ(TempFolder::Read(working + "packages"), old);
+  const std::string newer = Database("new");
+  temp.Write("program/inst_data/packages", newer);
   ASSERT_TRUE(factory.CopyDBtoTarget());
-  EXPECT_EQ(TempFolder::Read(temp / "card/Lumavika/packages"), "new");
+  EXPECT_EQ(TempFolder::Read(temp / "card/Lumavika/packages"), newer);
   EXPECT_EQ(TempFolder::Read(temp / "card/Lumavika/package.dat"), "dat");
   EXPECT_FALSE(std::filesystem::exists(temp / "card/Lumavika/packages.tmp"));
 
   // package.dat cannot be written: the card factory stops there.
   std::filesystem::remove(temp / "card/Lumavika/package.dat");
   std::filesystem::create_directories(temp / "card/Lumavika/package.dat");
-  temp.Write("program/inst_data/packages", "newer");
+  temp.Write("program/inst_data/packages", Database("newer"));
   EXPECT_FALSE(factory.CopyDBtoTarget());
-  EXPECT_EQ(TempFolder::Read(temp / "card/Lumavika/packages"), "new");
+  EXPECT_EQ(TempFolder::Read(temp / "card/Lumavika/packages"), newer);
 }
 
 TEST_F(DatabaseCopyTest, PrepareTargetTwiceReplacesTheConnection) {
