@@ -109,45 +109,7 @@ PackageFileTask::~PackageFileTask() {
   CloseJobs();
 }
 
-void PackageFileTask::CloseJobs() { jobGuard_->CloseAndWait(); }
-
-bool PackageFileTask::JobGuard::Enter() {
-  std::lock_guard<std::mutex> guard(lock);
-  if (closed) {
-    return false;
-  }
-  running = true;
-  return true;
-}
-
-void PackageFileTask::JobGuard::Leave() {
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    running = false;
-  }
-  idle.notify_all();
-}
-
-void PackageFileTask::JobGuard::CloseAndWait() {
-  std::unique_lock<std::mutex> guard(lock);
-  closed = true;
-  idle.wait(guard, [this] { return !running; });
-}
-
-std::function<TaskError()> PackageFileTask::GuardedCall(std::function<TaskError()> call) {
-  return [call = std::move(call), guard = jobGuard_] {
-    if (!guard->Enter()) {
-      return TaskError::Cancelled();
-    }
-    // Left on every way out: a guard left entered would make the task's
-    // destruction wait for ever.
-    struct Leaving {
-      JobGuard& guard;
-      ~Leaving() { guard.Leave(); }
-    } leaving{*guard};
-    return call();
-  };
-}
+void PackageFileTask::CloseJobs() { jobGuard_.CloseAndWait(); }
 
 TransactionHost* PackageFileTask::Host() const { return packageTask_->GetTransaction()->GetService(); }
 
@@ -535,8 +497,8 @@ bool PackageFileTask::StartInstall() {
   }
   Astring prepared;
   GetPreparedPath(prepared);
-  auto job = std::make_unique<CallJob>(
-      kInstallJobType, GuardedCall([this, database, prepared] { return DoInstall(database, prepared); }));
+  std::function<TaskError()> body = [this, database, prepared] { return DoInstall(database, prepared); };
+  auto job = std::make_unique<CallJob>(kInstallJobType, jobGuard_.Wrap(std::move(body), TaskError::Cancelled()));
   if (!StartJob(std::move(job), TaskError::kCodeInstallJobNotStarted, installJob_)) {
     return false;
   }
@@ -568,9 +530,10 @@ bool PackageFileTask::StartUninstall() {
   Astring download;
   GetPreparedPath(download);
   const bool removeFromTarget = !shared;
-  auto job = std::make_unique<CallJob>(kUninstallJobType, GuardedCall([this, database, download, removeFromTarget] {
-                                         return DoUninstall(database, download, removeFromTarget);
-                                       }));
+  std::function<TaskError()> body = [this, database, download, removeFromTarget] {
+    return DoUninstall(database, download, removeFromTarget);
+  };
+  auto job = std::make_unique<CallJob>(kUninstallJobType, jobGuard_.Wrap(std::move(body), TaskError::Cancelled()));
   if (!StartJob(std::move(job), TaskError::kCodeUninstallJobNotStarted, uninstallJob_)) {
     return false;
   }

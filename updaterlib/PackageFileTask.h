@@ -14,15 +14,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/JobSimpleCall.h"
 #include "ostrellib/core/Notifier.h"
+#include "updaterlib/JobCallGuard.h"
 #include "updaterlib/PackageFile.h"
 #include "updaterlib/TaskError.h"
 
@@ -156,21 +155,6 @@ private:
   TaskError DoInstall(PackageDatabase* database, const Astring& prepared);
   TaskError DoUninstall(PackageDatabase* database, const Astring& download, bool removeFromTarget);
 
-  // Lets a job thread's call run only while the task exists, and the task's
-  // destruction wait for a call that is running.
-  struct JobGuard {
-    bool Enter();
-    void Leave();
-    void CloseAndWait();
-
-    std::mutex lock;
-    std::condition_variable idle;
-    bool running = false;
-    bool closed = false;
-  };
-  // The call as a job thread runs it: only while the guard is open, and
-  // leaving the guard however the call ends.
-  std::function<TaskError()> GuardedCall(std::function<TaskError()> call);
   // Job thread: the prepared file is still there and still has its checksum.
   TaskError VerifyPreparedFile(PackageDatabase* database, const Astring& prepared);
 
@@ -194,7 +178,7 @@ private:
   ostrellib::core::AsyncMd5* md5Job_ = nullptr;
   CallJob* installJob_ = nullptr;
   CallJob* uninstallJob_ = nullptr;
-  std::shared_ptr<JobGuard> jobGuard_ = std::make_shared<JobGuard>();
+  JobCallGuard jobGuard_;
 };
 
 } // namespace updaterlib

@@ -112,13 +112,17 @@ bool PackageTransaction::BeginChange(PackageTask* task) {
   // The target's own record says that the package is being changed before
   // any of its files is: a run that ends half-way leaves a package that no
   // record calls installed, and the next processing run finishes it.
+  const int32_t before = task->GetPackage().status;
   if (!task->SetStatus(kStatusPreparing)) {
     return false;
   }
   if (!RecordOnTarget()) {
+    // Nothing was changed: the package is what it was.
+    const int32_t error = static_cast<int32_t>(platform::GetLastError());
     LMV_LOG(g_logPackageTransaction, kWarning, "The target's package database could not be written.");
-    task->Fail(TaskError::Failure(TaskError::kCategoryFileSystem, static_cast<int32_t>(platform::GetLastError())),
-               false);
+    service_->GetDatabase()->SetPackageStatus(task->GetPackage().id, before);
+    task->RestoreStatus(before);
+    task->Fail(TaskError::Failure(TaskError::kCategoryFileSystem, error), false);
     return false;
   }
   return true;
