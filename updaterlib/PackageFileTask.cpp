@@ -526,9 +526,13 @@ bool PackageFileTask::StartUninstall() {
     LMV_LOG(g_logPackageFileTask, kInfo, "File %s stays on the target for another installed package.",
             file_.file_path.c_str());
   }
-  // A download of the file left in the working folder goes in every case.
+  // The file's own download, when its record says there is one (a file
+  // downloaded but not installed): a download at that place of an installed
+  // file belongs to another version, which is about to replace it.
   Astring download;
-  GetPreparedPath(download);
+  if (file_.mode >= kFileDownloadStarted && file_.mode <= kFileVerified) {
+    GetPreparedPath(download);
+  }
   const bool removeFromTarget = !shared;
   std::function<TaskError()> body = [this, database, download, removeFromTarget] {
     return DoUninstall(database, download, removeFromTarget);
@@ -578,7 +582,7 @@ TaskError PackageFileTask::DoInstall(PackageDatabase* database, const Astring& p
 }
 
 TaskError PackageFileTask::DoUninstall(PackageDatabase* database, const Astring& download, bool removeFromTarget) {
-  if (!DeleteIfPresent(download)) {
+  if (!download.IsEmpty() && !DeleteIfPresent(download)) {
     return TaskError::Failure(TaskError::kCategoryFileSystem, LastError());
   }
   if (removeFromTarget) {

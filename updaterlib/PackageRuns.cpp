@@ -1,6 +1,6 @@
 #include "updaterlib/PackageRuns.h"
 
-#include <set>
+#include <map>
 
 #include "ostrellib/files/FileSystem.h"
 #include "updaterlib/PackageDatabase.h"
@@ -137,13 +137,18 @@ void PackageRuns::OnStartProcessPackages() {
     return;
   }
   // A package that two lists hold (an outdated version marked for removal
-  // is also a removal) is worked on once.
+  // is also a removal; one left "being changed" is also outdated) is worked
+  // on once, at its first place, with its latest record (the preparing ones
+  // were read again after their operation was set).
   std::vector<Package> list;
-  std::set<int32_t> listed;
+  std::map<int32_t, size_t> placeOf;
   for (const std::vector<Package>* part : {&outdated, &uninstalls, &preparing, &installs}) {
     for (const Package& package : *part) {
-      if (listed.insert(package.id).second) {
+      const auto [place, added] = placeOf.emplace(package.id, list.size());
+      if (added) {
         list.push_back(package);
+      } else {
+        list[place->second] = package;
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -36,6 +37,7 @@ struct UpdateCatalogue::Impl {
   int port = 0;
   std::mutex lock;
   std::set<std::string> dropNext;
+  std::map<std::string, int> failNext;
   std::atomic<int> dropped{0};
   std::string description;
 };
@@ -53,7 +55,8 @@ UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages)
     for (const CatalogueFile& file : package.files) {
       size += file.bytes.size();
     }
-    xml << "  <package name=\"" << package.name << "\" version=\"1\" type=\"map\"><map format=\"1f\"/>"
+    xml << "  <package name=\"" << package.name << "\" version=\"" << package.version
+        << "\" type=\"map\"><map format=\"1f\"/>"
         << "<display-name>" << package.name << "</display-name><size>" << size << "</size>"
         << "<in-group>maps</in-group>\n";
     for (const CatalogueFile& file : package.files) {
@@ -84,9 +87,19 @@ UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages)
       return;
     }
     bool drop = false;
+    int failure = 0;
     {
       std::lock_guard hold(impl.lock);
       drop = impl.dropNext.erase(name) > 0;
+      auto failing = impl.failNext.find(name);
+      if (failing != impl.failNext.end()) {
+        failure = failing->second;
+        impl.failNext.erase(failing);
+      }
+    }
+    if (failure != 0) {
+      res.status = failure;
+      return;
     }
     if (!drop) {
       res.set_content(found->bytes, "application/octet-stream");
@@ -131,6 +144,11 @@ uint64_t UpdateCatalogue::TotalBytes() const {
 void UpdateCatalogue::DropNextTransferOf(const std::string& path) {
   std::lock_guard hold(impl_->lock);
   impl_->dropNext.insert(path);
+}
+
+void UpdateCatalogue::FailNextTransferOf(const std::string& path, int status) {
+  std::lock_guard hold(impl_->lock);
+  impl_->failNext[path] = status;
 }
 
 int UpdateCatalogue::Dropped() const { return impl_->dropped.load(); }
