@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ostrellib/core/AsyncMd5.h"
-#include "ostrellib/core/JobFinishedEvent.h"
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
@@ -89,23 +88,22 @@ PackageFileTask::PackageFileTask(PackageTask* packageTask, const PackageFile& fi
     : file_(file),
       finishedNotifier_(ServiceThreadOf(packageTask)),
       progressNotifier_(ServiceThreadOf(packageTask)),
-      jobNotifier_(ServiceThreadOf(packageTask)),
+      jobEnds_(ServiceThreadOf(packageTask), [this](ostrellib::core::IJob* job) { OnJobEnded(job); }),
       progressRequestNotifier_(ServiceThreadOf(packageTask)),
       packageTask_(packageTask) {
   finishedNotifier_.AddListener(this, &PackageFileTask::OnHttpEvent);
   progressNotifier_.AddListener(this, &PackageFileTask::OnHttpProgress);
-  jobNotifier_.AddListener(this, &PackageFileTask::OnJobFinishedEvent);
   progressRequestNotifier_.AddListener(static_cast<ListenerBase*>(this),
                                        [this](ostrellib::core::Event* event) { OnProgressRequest(event); });
 }
 
 PackageFileTask::~PackageFileTask() {
   StopListeningToManager();
-  // An install or uninstall job still out belongs to its job thread until its
-  // finished event is delivered (the event is dropped once this task's
-  // notifier is gone): it is not deleted here. Its call was waited for
-  // before the derived parts went (CloseJobs by the package task and the
-  // targets' own destructors); this is the last guard.
+  // A job still out belongs to its job thread until its end is delivered
+  // (an end that arrives once this task is gone deletes its job): it is not
+  // deleted here. Its call was waited for before the derived parts went
+  // (CloseJobs by the package task and the targets' own destructors); this
+  // is the last guard.
   CloseJobs();
 }
 
@@ -368,9 +366,10 @@ void PackageFileTask::StartMd5Check() {
   job->Progress().AddListener(this, &PackageFileTask::OnMd5Progress);
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
-  request->doneNotifier = &jobNotifier_;
+  jobEnds_.Expect(*request);
   AthrMan* manager = AthrMan::Instance();
   if (!manager || !manager->StartJob(request.get())) {
+    jobEnds_.Forget(job.get());
     Fail(TaskError::Failure(TaskError::kCategoryCheck, TaskError::kCodeCheckFailed), true);
     return;
   }
@@ -384,8 +383,7 @@ void PackageFileTask::OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event
   ReportProgressOfStage(kStageChecksum, hashedBytes_);
 }
 
-void PackageFileTask::OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event) {
-  ostrellib::core::IJob* job = event->job;
+void PackageFileTask::OnJobEnded(ostrellib::core::IJob* job) {
   switch (job ? job->GetJobType() : 0) {
     case ostrellib::core::AsyncMd5::kJobType:
       OnMd5JobFinished(static_cast<ostrellib::core::AsyncMd5*>(job));
@@ -465,9 +463,10 @@ void PackageFileTask::OnMd5Failed() {
 bool PackageFileTask::StartJob(std::unique_ptr<CallJob> job, int32_t notStartedCode, CallJob*& held) {
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
-  request->doneNotifier = &jobNotifier_;
+  jobEnds_.Expect(*request);
   AthrMan* manager = AthrMan::Instance();
   if (!manager || !manager->StartJob(request.get())) {
+    jobEnds_.Forget(job.get());
     Fail(TaskError::Failure(TaskError::kCategoryCheck, notStartedCode), true);
     return false;
   }

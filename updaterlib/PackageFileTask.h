@@ -22,12 +22,12 @@
 #include "ostrellib/core/JobSimpleCall.h"
 #include "ostrellib/core/Notifier.h"
 #include "updaterlib/JobCallGuard.h"
+#include "updaterlib/JobEnds.h"
 #include "updaterlib/PackageFile.h"
 #include "updaterlib/TaskError.h"
 
 namespace ostrellib::core {
 class AsyncMd5;
-class JobFinishedEvent;
 class ProgressMonitorEvent;
 } // namespace ostrellib::core
 namespace ostrellib::network::http {
@@ -136,7 +136,7 @@ protected:
 private:
   void OnHttpEvent(ostrellib::network::http::HttpEvent* event);
   void OnHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
-  void OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event);
+  void OnJobEnded(ostrellib::core::IJob* job);
   void OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event);
   void ForwardHttpEvent(ostrellib::network::http::HttpEvent* event);
   void ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
@@ -168,7 +168,7 @@ private:
   PackageFile file_;
   ostrellib::core::Notifier finishedNotifier_;
   ostrellib::core::Notifier progressNotifier_;
-  ostrellib::core::Notifier jobNotifier_;
+  JobEnds jobEnds_;
   ostrellib::core::Notifier progressRequestNotifier_;
   PackageTask* packageTask_;
   int64_t downloadId_ = -1;

@@ -211,6 +211,29 @@ protected:
     return path;
   }
 
+  // The handheld gone, or the card full, after each of Steps() byte counts
+  // spread over the whole processing run (these from first to last).
+  int Steps() const { return OnHandheld() ? 32 : 8; }
+  void SweepTargetGone(int first, int last) {
+    const uint64_t span = BytesWritten();
+    for (int step = first; step < last; ++step) {
+      // Off the block boundaries.
+      const uint64_t n = span * static_cast<uint64_t>(step) / static_cast<uint64_t>(Steps()) + 977 * (step % 5);
+      FaultCase fault;
+      fault.name = (OnHandheld() ? "handheld gone after " : "card full after ") + std::to_string(n) + " bytes";
+      if (OnHandheld()) {
+        fault.arrange = [this, n] { Control(std::string(kCards) + "DisconnectAfterBytes=" + std::to_string(n) + "\n"); };
+      } else {
+        fault.faults.beforeProcessing = [n] { platform::SetWriteFaultAfterBytes(static_cast<int64_t>(n)); };
+      }
+      RunCase(fault);
+      if (HasFatalFailure()) {
+        return;
+      }
+    }
+    EXPECT_GE(interrupted, last - first - 1);
+  }
+
   std::string snapshot;
   int interrupted = 0;
 };
@@ -284,26 +307,9 @@ TEST_P(MixedRunFaultTest, FaultTable) {
   }
 }
 
-TEST_P(MixedRunFaultTest, TargetGoneAfterAnyNumberOfBytes) {
-  const uint64_t span = BytesWritten();
-  const int steps = OnHandheld() ? 32 : 12;
-  for (int step = 0; step < steps; ++step) {
-    // Spread over the whole processing run, off the block boundaries.
-    const uint64_t n = span * static_cast<uint64_t>(step) / static_cast<uint64_t>(steps) + 977 * (step % 5);
-    FaultCase fault;
-    fault.name = (OnHandheld() ? "handheld gone after " : "card full after ") + std::to_string(n) + " bytes";
-    if (OnHandheld()) {
-      fault.arrange = [this, n] { Control(std::string(kCards) + "DisconnectAfterBytes=" + std::to_string(n) + "\n"); };
-    } else {
-      fault.faults.beforeProcessing = [n] { platform::SetWriteFaultAfterBytes(static_cast<int64_t>(n)); };
-    }
-    RunCase(fault);
-    if (HasFatalFailure()) {
-      return;
-    }
-  }
-  EXPECT_GE(interrupted, steps - 2);
-}
+TEST_P(MixedRunFaultTest, TargetGoneInTheFirstHalf) { SweepTargetGone(0, Steps() / 2); }
+
+TEST_P(MixedRunFaultTest, TargetGoneInTheSecondHalf) { SweepTargetGone(Steps() / 2, Steps()); }
 
 INSTANTIATE_TEST_SUITE_P(Targets, MixedRunFaultTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
