@@ -485,11 +485,11 @@ bool PackageFileTask::StartInstall() {
     // already, installed once and counted for both.
     LMV_LOG(g_logPackageFileTask, kInfo, "File %s is installed already for another package.",
             file_.file_path.c_str());
-    sharedInstallBytes_ = GetLocalFileSize();
     state_ = kStateDone;
     if (!SetMode(kFileInstalled)) {
       return false;
     }
+    sharedInstallBytes_ = GetLocalFileSize();  // its installed copy's
     Host()->ReportProgress(Transaction());
     Succeed();
     return true;

@@ -219,7 +219,9 @@ void PackageTask::Revert() {
   database->SetPackageOperation(package_.id, kOperationNone);
   switch (package_.operation) {
     case kOperationUninstall: {
-      if (stage_ == kStageDone) {
+      // A preparation passes removals by (they are done by the processing
+      // run): one of its removals that is "done" did nothing.
+      if (stage_ == kStageDone && transaction_->GetMode() == PackageTransaction::kProcess) {
         LMV_LOG(g_logPackageTask, kWarning, "Cannot revert delete task %s, it is already done.",
                 package_.name.c_str());
         break;
