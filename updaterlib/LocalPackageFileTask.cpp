@@ -3,7 +3,6 @@
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
 #include "platform/system/ErrorCodes.h"
-#include "updaterlib/PackageTask.h"
 #include "updaterlib/UpdaterTaskLog.h"
 
 using ostrellib::debug::kError;
@@ -35,14 +34,12 @@ TaskError LocalPackageFileTask::InstallImpl() {
   return TaskError();
 }
 
+LocalPackageFileTask::~LocalPackageFileTask() { CloseJobs(); }
+
 TaskError LocalPackageFileTask::UninstallImpl() {
+  // The download beside it is the base's to delete; here the installed file.
   Astring path;
-  const int32_t status = GetPackageTask()->GetPackage().status;
-  if (status == kStatusPreparing || status == kStatusPrepared) {
-    GetPreparedPath(path);
-  } else {
-    GetInstalledPath(path);
-  }
+  GetInstalledPath(path);
   Afile file;
   if (file.Exists(path.c_str())) {
     file.SetName(path.c_str());

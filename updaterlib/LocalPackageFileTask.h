@@ -10,6 +10,8 @@ namespace updaterlib {
 class LocalPackageFileTask : public PackageFileTask {
 public:
   using PackageFileTask::PackageFileTask;
+  // Waits for a job that may still call InstallImpl or UninstallImpl.
+  ~LocalPackageFileTask() override;
 
   // 1 once the file is done, else 0.
   uint64_t GetInstalledSize() override;

@@ -74,6 +74,12 @@ public:
   // After an uninstall: deletes an outdated package, returns any other to
   // "not installed" with no operation. All or nothing.
   int32_t FinishUninstall(const Package& package);
+  // Whether an installed package (status 4) other than the given one lists
+  // a file at the same place (target folder and path). With sameContent,
+  // only a file with the same checksum that is itself installed (mode 5)
+  // counts. Files shared between packages stay on the target while one of
+  // them needs them, and are installed only once.
+  int32_t IsFileOfOtherInstalledPackage(int32_t packageId, const PackageFile& file, bool sameContent, bool& listed);
 
   // --- Application information ----------------------------------------------
   int32_t GetPlatform(std::string& platform);

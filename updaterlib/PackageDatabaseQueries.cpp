@@ -258,6 +258,34 @@ int32_t PackageDatabase::FinishUninstall(const Package& package) {
   return kOk;
 }
 
+int32_t PackageDatabase::IsFileOfOtherInstalledPackage(int32_t packageId, const PackageFile& file, bool sameContent,
+                                                      bool& listed) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  listed = false;
+  if (Handle() == nullptr) return kNotOpen;
+  Command query(*this);
+  const char* sql = sameContent
+                        ? "SELECT 1 FROM lmv_package_files f JOIN lmv_packages p ON p.id = f.pkgid"
+                          " WHERE p.status = :status AND p.id != :id AND f.target_dir = :dir AND f.file_path = :path"
+                          " AND f.mode = :mode AND lower(f.md5) = lower(:md5) LIMIT 1"
+                        : "SELECT 1 FROM lmv_package_files f JOIN lmv_packages p ON p.id = f.pkgid"
+                          " WHERE p.status = :status AND p.id != :id AND f.target_dir = :dir AND f.file_path = :path"
+                          " LIMIT 1";
+  if (!query.Create(sql) || !query.Bind(int32_t{kStatusInstalled}, ":status") || !query.Bind(packageId, ":id") ||
+      !query.Bind(file.target_dir, ":dir") || !query.Bind(file.file_path, ":path")) {
+    return kSqliteFailed;
+  }
+  if (sameContent &&
+      (!query.Bind(int32_t{kFileInstalled}, ":mode") || !query.Bind(file.GetMd5Hex(), ":md5"))) {
+    return kSqliteFailed;
+  }
+  if (query.GetRow()) {
+    listed = true;
+    return kOk;
+  }
+  return NoSqliteError() ? kOk : kSqliteFailed;
+}
+
 int32_t PackageDatabase::_ReadAppInfoText(const char* sql, std::string& text) {
   if (Handle() == nullptr) return kNotOpen;
   Command query(*this);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ostrellib/core/AsyncMd5.h"
-#include "ostrellib/core/JobFinishedEvent.h"
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
@@ -89,72 +88,53 @@ PackageFileTask::PackageFileTask(PackageTask* packageTask, const PackageFile& fi
     : file_(file),
       finishedNotifier_(ServiceThreadOf(packageTask)),
       progressNotifier_(ServiceThreadOf(packageTask)),
-      jobNotifier_(ServiceThreadOf(packageTask)),
+      jobEnds_(ServiceThreadOf(packageTask), [this](ostrellib::core::IJob* job) { OnJobEnded(job); }),
+      progressRequestNotifier_(ServiceThreadOf(packageTask)),
       packageTask_(packageTask) {
   finishedNotifier_.AddListener(this, &PackageFileTask::OnHttpEvent);
   progressNotifier_.AddListener(this, &PackageFileTask::OnHttpProgress);
-  jobNotifier_.AddListener(this, &PackageFileTask::OnJobFinishedEvent);
+  progressRequestNotifier_.AddListener(static_cast<ListenerBase*>(this),
+                                       [this](ostrellib::core::Event* event) { OnProgressRequest(event); });
 }
 
 PackageFileTask::~PackageFileTask() {
   StopListeningToManager();
-  // An install or uninstall job still out belongs to its job thread until its
-  // finished event is delivered (the event is dropped once this task's
-  // notifier is gone): it is not deleted here, and a call that is running is
-  // waited for, so that it never works on a destroyed task.
-  jobGuard_->CloseAndWait();
+  // A job still out belongs to its job thread until its end is delivered
+  // (an end that arrives once this task is gone deletes its job): it is not
+  // deleted here. Its call was waited for before the derived parts went
+  // (CloseJobs by the package task and the targets' own destructors); this
+  // is the last guard.
+  CloseJobs();
 }
 
-bool PackageFileTask::JobGuard::Enter() {
-  std::lock_guard<std::mutex> guard(lock);
-  if (closed) {
-    return false;
-  }
-  running = true;
-  return true;
-}
-
-void PackageFileTask::JobGuard::Leave() {
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    running = false;
-  }
-  idle.notify_all();
-}
-
-void PackageFileTask::JobGuard::CloseAndWait() {
-  std::unique_lock<std::mutex> guard(lock);
-  closed = true;
-  idle.wait(guard, [this] { return !running; });
-}
-
-std::function<TaskError()> PackageFileTask::GuardedCall(TaskError (PackageFileTask::*call)()) {
-  return [this, call, guard = jobGuard_] {
-    if (!guard->Enter()) {
-      return TaskError::Cancelled();
-    }
-    const TaskError result = (this->*call)();
-    guard->Leave();
-    return result;
-  };
-}
+void PackageFileTask::CloseJobs() { jobGuard_.CloseAndWait(); }
 
 TransactionHost* PackageFileTask::Host() const { return packageTask_->GetTransaction()->GetService(); }
 
 PackageTransaction* PackageFileTask::Transaction() const { return packageTask_->GetTransaction(); }
 
-void PackageFileTask::GetInstalledPath(Astring& out) const {
-  out = Host()->GetDataFolder();
-  if (!file_.target_dir.empty()) {
-    out.AppendPath(file_.target_dir.c_str());
+namespace {
+
+Astring InstalledPathOf(const Astring& dataFolder, const PackageFile& file) {
+  Astring path = dataFolder;
+  if (!file.target_dir.empty()) {
+    path.AppendPath(file.target_dir.c_str());
   }
-  out.AppendPath(file_.file_path.c_str());
+  path.AppendPath(file.file_path.c_str());
+  return path;
 }
 
-void PackageFileTask::GetPreparedPath(Astring& out) const {
-  GetInstalledPath(out);
-  out.Append("~");
+} // namespace
+
+Astring PackageFileTask::PreparedPathOf(const Astring& dataFolder, const PackageFile& file) {
+  Astring path = InstalledPathOf(dataFolder, file);
+  path.Append("~");
+  return path;
 }
+
+void PackageFileTask::GetInstalledPath(Astring& out) const { out = InstalledPathOf(Host()->GetDataFolder(), file_); }
+
+void PackageFileTask::GetPreparedPath(Astring& out) const { out = PreparedPathOf(Host()->GetDataFolder(), file_); }
 
 void PackageFileTask::GetLocalPath(Astring& out) const {
   if (file_.mode == kFileInstalled) {
@@ -181,8 +161,19 @@ void PackageFileTask::ResetForStart() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   retryCount_ = 0;
   cancelled_.store(false, std::memory_order_release);
-  uninstallStarted_ = false;
+  removedFromTarget_.store(false, std::memory_order_release);
 }
+
+namespace {
+
+// Asks the service thread for a progress report of the transaction.
+class ProgressRequestEvent : public ostrellib::core::Event {};
+
+} // namespace
+
+void PackageFileTask::RequestProgressReport() { progressRequestNotifier_.Post(std::make_unique<ProgressRequestEvent>()); }
+
+void PackageFileTask::OnProgressRequest(ostrellib::core::Event* /*event*/) { Host()->ReportProgress(Transaction()); }
 
 // --- Results -------------------------------------------------------------------
 
@@ -385,9 +376,10 @@ void PackageFileTask::StartMd5Check() {
   job->Progress().AddListener(this, &PackageFileTask::OnMd5Progress);
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
-  request->doneNotifier = &jobNotifier_;
+  jobEnds_.Expect(*request);
   AthrMan* manager = AthrMan::Instance();
   if (!manager || !manager->StartJob(request.get())) {
+    jobEnds_.Forget(job.get());
     Fail(TaskError::Failure(TaskError::kCategoryCheck, TaskError::kCodeCheckFailed), true);
     return;
   }
@@ -402,9 +394,8 @@ void PackageFileTask::OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event
   ReportProgressOfStage(kStageChecksum, hashedBytes_);
 }
 
-void PackageFileTask::OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event) {
+void PackageFileTask::OnJobEnded(ostrellib::core::IJob* job) {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
-  ostrellib::core::IJob* job = event->job;
   switch (job ? job->GetJobType() : 0) {
     case ostrellib::core::AsyncMd5::kJobType:
       OnMd5JobFinished(static_cast<ostrellib::core::AsyncMd5*>(job));
@@ -481,19 +472,48 @@ void PackageFileTask::OnMd5Failed() {
 
 // --- Install and uninstall -------------------------------------------------------
 
-bool PackageFileTask::StartInstall() {
-  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
-  auto job = std::make_unique<CallJob>(kInstallJobType, GuardedCall(&PackageFileTask::DoInstall));
+bool PackageFileTask::StartJob(std::unique_ptr<CallJob> job, int32_t notStartedCode, CallJob*& held) {
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
   request->job = job.get();
-  request->doneNotifier = &jobNotifier_;
+  jobEnds_.Expect(*request);
   AthrMan* manager = AthrMan::Instance();
   if (!manager || !manager->StartJob(request.get())) {
-    Fail(TaskError::Failure(TaskError::kCategoryCheck, TaskError::kCodeInstallJobNotStarted), true);
+    jobEnds_.Forget(job.get());
+    Fail(TaskError::Failure(TaskError::kCategoryCheck, notStartedCode), true);
     return false;
   }
-  request.release();
-  installJob_ = job.release();
+  request.release();  // the job thread's until its finished event comes back
+  held = job.release();
+  return true;
+}
+
+bool PackageFileTask::StartInstall() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  PackageDatabase* database = Host()->GetDatabase();
+  bool installed = false;
+  if (file_.mode == kFileVerified && file_.HasFullMd5() &&
+      database->IsFileOfOtherInstalledPackage(packageTask_->GetPackage().id, file_, true, installed) == 0 &&
+      installed) {
+    // Two packages that list the same file share it: it is on the target
+    // already, installed once and counted for both.
+    LMV_LOG(g_logPackageFileTask, kInfo, "File %s is installed already for another package.",
+            file_.file_path.c_str());
+    state_ = kStateDone;
+    if (!SetMode(kFileInstalled)) {
+      return false;
+    }
+    sharedInstallBytes_ = GetLocalFileSize();  // its installed copy's
+    Host()->ReportProgress(Transaction());
+    Succeed();
+    return true;
+  }
+  Astring prepared;
+  GetPreparedPath(prepared);
+  std::function<TaskError()> body = [this, database, prepared] { return DoInstall(database, prepared); };
+  auto job = std::make_unique<CallJob>(kInstallJobType, jobGuard_.Wrap(std::move(body), TaskError::Cancelled()));
+  if (!StartJob(std::move(job), TaskError::kCodeInstallJobNotStarted, installJob_)) {
+    return false;
+  }
   state_ = kStateInstalling;
   return true;
 }
@@ -505,29 +525,43 @@ bool PackageFileTask::StartUninstall() {
     Succeed();
     return true;
   }
-  auto job = std::make_unique<CallJob>(kUninstallJobType, GuardedCall(&PackageFileTask::DoUninstall));
-  auto request = std::make_unique<ostrellib::core::JobStartRequest>();
-  request->job = job.get();
-  request->doneNotifier = &jobNotifier_;
-  AthrMan* manager = AthrMan::Instance();
-  if (!manager || !manager->StartJob(request.get())) {
-    Fail(TaskError::Failure(TaskError::kCategoryCheck, TaskError::kCodeUninstallJobNotStarted), true);
+  PackageDatabase* database = Host()->GetDatabase();
+  bool shared = false;
+  const int32_t queried = database->IsFileOfOtherInstalledPackage(packageTask_->GetPackage().id, file_, false, shared);
+  if (queried != 0) {
+    Fail(TaskError::Failure(TaskError::kCategoryDatabase, queried), false);
     return false;
   }
-  request.release();
-  uninstallJob_ = job.release();
-  uninstallStarted_ = true;
+  if (shared) {
+    // Another installed package needs the file at that place (the installed
+    // version of a package whose new version is removed again, or a file
+    // that two packages list): only this package's record of it goes.
+    LMV_LOG(g_logPackageFileTask, kInfo, "File %s stays on the target for another installed package.",
+            file_.file_path.c_str());
+  }
+  // The file's own download, when its record says there is one (a file
+  // downloaded but not installed): a download at that place of an installed
+  // file belongs to another version, which is about to replace it.
+  Astring download;
+  if (file_.mode >= kFileDownloadStarted && file_.mode <= kFileVerified) {
+    GetPreparedPath(download);
+  }
+  const bool removeFromTarget = !shared;
+  std::function<TaskError()> body = [this, database, download, removeFromTarget] {
+    return DoUninstall(database, download, removeFromTarget);
+  };
+  auto job = std::make_unique<CallJob>(kUninstallJobType, jobGuard_.Wrap(std::move(body), TaskError::Cancelled()));
+  if (!StartJob(std::move(job), TaskError::kCodeUninstallJobNotStarted, uninstallJob_)) {
+    return false;
+  }
   state_ = kStateUninstalling;
   return true;
 }
 
-TaskError PackageFileTask::VerifyPreparedFile() {
+TaskError PackageFileTask::VerifyPreparedFile(PackageDatabase* database, const Astring& path) {
   // The prepared file may have changed or vanished since it was verified
   // (another run, another program): only the file that was checked may be
   // installed.
-  Astring path;
-  GetPreparedPath(path);
-  PackageDatabase* database = Host()->GetDatabase();
   if (!FileExists(path)) {
     LMV_LOG(g_logPackageFileTask, kError, "Prepared file %s is missing.", path.c_str());
     database->MarkFileRemoved(file_.id);
@@ -543,41 +577,35 @@ TaskError PackageFileTask::VerifyPreparedFile() {
   return TaskError();
 }
 
-TaskError PackageFileTask::DoInstall() {
+TaskError PackageFileTask::DoInstall(PackageDatabase* database, const Astring& prepared) {
   if (file_.mode == kFileVerified) {
-    const TaskError verified = VerifyPreparedFile();
-    if (verified.category != 0) {
+    const TaskError verified = VerifyPreparedFile(database, prepared);
+    if (!verified.IsSuccess()) {
       return verified;
     }
   }
   const TaskError result = InstallImpl();
-  if (result.category != 0) {
+  if (!result.IsSuccess()) {
     return result;
   }
-  if (Host()->GetDatabase()->MarkFileInstalled(file_.id) != 0) {
+  if (database->MarkFileInstalled(file_.id) != 0) {
     return TaskError::Failure(TaskError::kCategoryDatabase, 0);
   }
   return TaskError();
 }
 
-TaskError PackageFileTask::DoUninstall() {
-  const int32_t status = packageTask_->GetPackage().status;
-  TaskError result;
-  if (status == kStatusPreparing || status == kStatusPrepared) {
-    // Never installed: only the download is ours to delete. The target's
-    // file at that path may belong to another installed version.
-    Astring path;
-    GetPreparedPath(path);
-    if (!DeleteIfPresent(path)) {
-      result = TaskError::Failure(TaskError::kCategoryFileSystem, LastError());
+TaskError PackageFileTask::DoUninstall(PackageDatabase* database, const Astring& download, bool removeFromTarget) {
+  if (!download.IsEmpty() && !DeleteIfPresent(download)) {
+    return TaskError::Failure(TaskError::kCategoryFileSystem, LastError());
+  }
+  if (removeFromTarget) {
+    const TaskError result = UninstallImpl();
+    if (!result.IsSuccess()) {
+      return result;
     }
-  } else {
-    result = UninstallImpl();
+    removedFromTarget_.store(true, std::memory_order_release);
   }
-  if (result.category != 0) {
-    return result;
-  }
-  if (Host()->GetDatabase()->MarkFileRemoved(file_.id) != 0) {
+  if (database->MarkFileRemoved(file_.id) != 0) {
     return TaskError::Failure(TaskError::kCategoryDatabase, 0);
   }
   return TaskError();
@@ -590,7 +618,7 @@ void PackageFileTask::OnInstallJobDone(CallJob* finished) {
   }
   state_ = kStateDone;
   const TaskError result = job->GetResult();
-  if (result.category == 0) {
+  if (result.IsSuccess()) {
     file_.mode = kFileInstalled;
   } else if (result.category == TaskError::kCategoryCheck || result.category == TaskError::kCategoryInconsistency) {
     file_.mode = kFileNotPresent;  // the prepared file was found missing or changed
@@ -599,7 +627,7 @@ void PackageFileTask::OnInstallJobDone(CallJob* finished) {
   if (CheckCancelled()) {
     return;
   }
-  if (result.category != 0) {
+  if (!result.IsSuccess()) {
     Fail(result, false);
   } else {
     Succeed();
@@ -613,14 +641,14 @@ void PackageFileTask::OnUninstallJobDone(CallJob* finished) {
   }
   state_ = kStateDone;
   const TaskError result = job->GetResult();
-  if (result.category == 0) {
+  if (result.IsSuccess()) {
     file_.mode = kFileNotPresent;
   }
   Host()->ReportProgress(Transaction());
   if (CheckCancelled()) {
     return;
   }
-  if (result.category != 0) {
+  if (!result.IsSuccess()) {
     Fail(result, false);
   } else {
     Succeed();
@@ -657,6 +685,9 @@ void PackageFileTask::Cancel() {
       if (manager && uninstallJob_) {
         manager->CancelJob(uninstallJob_, kUninstallJobType);
       }
+      // The revert of a removal goes by what was removed: a delete that runs
+      // is let finish (it is short), and none starts after it.
+      CloseJobs();
       state_ = kStateToDownload;
       break;
     default:
@@ -671,7 +702,11 @@ bool PackageFileTask::CheckCancelled() {
   if (!cancelled_.load(std::memory_order_acquire)) {
     return false;
   }
-  _UndoInstall();
+  // Only an installation is undone: a file of a removal that was not
+  // removed is still installed.
+  if (packageTask_->GetPackage().operation == kOperationInstall) {
+    _UndoInstall();
+  }
   error_ = TaskError::Cancelled();
   packageTask_->SetError(error_);
   packageTask_->SetStage(PackageTask::kStageFailed);

@@ -6,26 +6,29 @@
 // uninstall bodies (which run on a job thread) and their progress units.
 //
 // Everything but the job bodies and the two download forwarders runs on the
-// updater service thread.
+// updater service thread. A job body reads only what was fixed when its job
+// started (the file's record, the paths, the database) and never the
+// transaction: its progress reaches the transaction as a request posted to
+// the service thread. Every job is waited for before any part of a task is
+// destroyed (CloseJobs).
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/JobSimpleCall.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/core/ThreadChecker.h"
+#include "updaterlib/JobCallGuard.h"
+#include "updaterlib/JobEnds.h"
 #include "updaterlib/PackageFile.h"
 #include "updaterlib/TaskError.h"
 
 namespace ostrellib::core {
 class AsyncMd5;
-class JobFinishedEvent;
 class ProgressMonitorEvent;
 } // namespace ostrellib::core
 namespace ostrellib::network::http {
@@ -35,6 +38,7 @@ class HttpProgressEvent;
 
 namespace updaterlib {
 
+class PackageDatabase;
 class PackageTask;
 class PackageTransaction;
 class TransactionHost;
@@ -80,12 +84,19 @@ public:
   void Cancel();
   // Back to "not present": mode 1 in the database, the local file deleted.
   void _UndoInstall();
+  // Lets no job call into this task any more and waits for a call that is
+  // running. Runs before any part of a task is destroyed: a job thread must
+  // never find a task half gone.
+  void CloseJobs();
 
   // The size of the local file, read without creating it; 0 when missing.
   uint64_t GetLocalFileSize() const;
   void GetPath(Astring& out) const { out = file_.file_path.c_str(); }
   // Data folder / target_dir / file_path, followed by "~" unless installed.
   void GetLocalPath(Astring& out) const;
+  // Where a file's verified download lies below the data folder: its
+  // installed local path followed by "~".
+  static Astring PreparedPathOf(const Astring& dataFolder, const PackageFile& file);
   PackageFile GetFile() const { return file_; }
 
   int32_t GetState() const { return state_; }
@@ -94,8 +105,9 @@ public:
   uint64_t GetHashedBytes() const { return hashedBytes_; }
   const TaskError& GetError() const { return error_; }
   bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
-  // Whether an uninstall job of this file was started in this transaction.
-  bool UninstallStarted() const { return uninstallStarted_; }
+  // Whether an uninstall job removed this file from the target in this
+  // transaction (final once the job has ended or was waited for).
+  bool RemovedFromTarget() const { return removedFromTarget_.load(std::memory_order_acquire); }
   // Retry count 0, cancel flag cleared (when the transaction starts).
   void ResetForStart();
   PackageTask* GetPackageTask() const { return packageTask_; }
@@ -108,6 +120,14 @@ protected:
   void GetInstalledPath(Astring& out) const;
   void GetPreparedPath(Astring& out) const;
 
+  // Bytes of the verified download when the file was found installed for
+  // another package and not copied again; 0 otherwise. Service thread.
+  uint64_t SharedInstallBytes() const { return sharedInstallBytes_; }
+  // Any thread: asks for the transaction's install and uninstall progress
+  // report, which is made on the service thread (its sums walk the
+  // transaction's tasks).
+  void RequestProgressReport();
+
   void Succeed();
   void Fail(const TaskError& error, bool retryable);
   // Writes the mode to the database and the record; a failed write fails
@@ -117,7 +137,7 @@ protected:
 private:
   void OnHttpEvent(ostrellib::network::http::HttpEvent* event);
   void OnHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
-  void OnJobFinishedEvent(ostrellib::core::JobFinishedEvent* event);
+  void OnJobEnded(ostrellib::core::IJob* job);
   void OnMd5Progress(ostrellib::core::ProgressMonitorEvent* event);
   void ForwardHttpEvent(ostrellib::network::http::HttpEvent* event);
   void ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
@@ -129,27 +149,15 @@ private:
   bool PrepareFolder();
   void StopListeningToManager();
   void ReportProgressOfStage(int32_t stage, uint64_t done);
+  void OnProgressRequest(ostrellib::core::Event* event);
+  bool StartJob(std::unique_ptr<CallJob> job, int32_t notStartedCode, CallJob*& held);
 
-  // Job thread.
-  TaskError DoInstall();
-  TaskError DoUninstall();
+  // Job thread; the arguments were fixed on the service thread when the job started.
+  TaskError DoInstall(PackageDatabase* database, const Astring& prepared);
+  TaskError DoUninstall(PackageDatabase* database, const Astring& download, bool removeFromTarget);
 
-  // Lets a job thread's call run only while the task exists, and the task's
-  // destruction wait for a call that is running.
-  struct JobGuard {
-    bool Enter();
-    void Leave();
-    void CloseAndWait();
-
-    std::mutex lock;
-    std::condition_variable idle;
-    bool running = false;
-    bool closed = false;
-  };
-  // The call as a job thread runs it: through the guard.
-  std::function<TaskError()> GuardedCall(TaskError (PackageFileTask::*call)());
   // Job thread: the prepared file is still there and still has its checksum.
-  TaskError VerifyPreparedFile();
+  TaskError VerifyPreparedFile(PackageDatabase* database, const Astring& prepared);
 
   std::atomic<bool> cancelled_{false};
   mutable std::recursive_mutex lock_;
@@ -161,15 +169,17 @@ private:
   PackageFile file_;
   ostrellib::core::Notifier finishedNotifier_;
   ostrellib::core::Notifier progressNotifier_;
-  ostrellib::core::Notifier jobNotifier_;
+  JobEnds jobEnds_;
+  ostrellib::core::Notifier progressRequestNotifier_;
   PackageTask* packageTask_;
   int64_t downloadId_ = -1;
   bool listeningToManager_ = false;
-  bool uninstallStarted_ = false;
+  std::atomic<bool> removedFromTarget_{false};
+  uint64_t sharedInstallBytes_ = 0;
   ostrellib::core::AsyncMd5* md5Job_ = nullptr;
   CallJob* installJob_ = nullptr;
   CallJob* uninstallJob_ = nullptr;
-  std::shared_ptr<JobGuard> jobGuard_ = std::make_shared<JobGuard>();
+  JobCallGuard jobGuard_;
   // The service thread, bound by the first checked call.
   ostrellib::core::ThreadChecker serviceThread_{"PackageFileTask", ostrellib::core::ThreadChecker::kDetached};
 };

@@ -1,8 +1,11 @@
 #include "updaterlib/PackageRuns.h"
 
+#include <map>
+
 #include "ostrellib/files/FileSystem.h"
 #include "updaterlib/FavoritesCategories.h"
 #include "updaterlib/PackageDatabase.h"
+#include "updaterlib/PackageFileTask.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/PackageTransactionFactory.h"
 #include "updaterlib/TaskError.h"
@@ -29,9 +32,25 @@ void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t
     return;
   }
   std::vector<Package> kept;
-  for (const Package& package : records) {
-    if (package.operation == kOperationUninstall ||
-        (package.operation == kOperationInstall && package.status != kStatusPrepared)) {
+  for (Package& package : records) {
+    if (package.operation == kOperationInstall && package.status == kStatusPrepared &&
+        !DownloadsInPlace(package)) {
+      // Prepared by an earlier run whose downloads are gone (another working
+      // folder, a cleaned one): it is downloaded again.
+      LMV_LOG(g_logUpdaterRuns, kWarning, "Package %s is prepared but its downloads are gone; it is downloaded again.",
+              package.name.c_str());
+      if (!SendBackToDownload(package)) {
+        host_->FinishPreparation(kResultDatabaseFailed);
+        return;
+      }
+    }
+    // What has work to do here: a removal of a package that is there (done
+    // by the processing run), an install not yet prepared. An installed
+    // package or a removed one has none; left in, a request of only such
+    // packages would build an empty transaction and fail.
+    if ((package.operation == kOperationUninstall && package.status != kStatusNotInstalled) ||
+        (package.operation == kOperationInstall && package.status != kStatusPrepared &&
+         package.status != kStatusInstalled)) {
       kept.push_back(package);
     }
   }
@@ -40,6 +59,30 @@ void PackageRuns::OnPreparePackages(const std::vector<std::pair<int32_t, int32_t
     return;
   }
   _StartPreparePackages(kept);
+}
+
+bool PackageRuns::DownloadsInPlace(const Package& package) const {
+  for (const PackageFile& file : package.files) {
+    if (file.mode != kFileVerified || !FileExists(PackageFileTask::PreparedPathOf(host_->GetDataFolder(), file))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PackageRuns::SendBackToDownload(Package& package) {
+  PackageDatabase* database = host_->GetDatabase();
+  for (PackageFile& file : package.files) {
+    if (database->SetFileMode(file.id, kFileNotPresent) != 0) {
+      return false;
+    }
+    file.mode = kFileNotPresent;
+  }
+  if (database->SetPackageStatus(package.id, kStatusNotInstalled) != 0) {
+    return false;
+  }
+  package.status = kStatusNotInstalled;
+  return true;
 }
 
 bool PackageRuns::_StartPreparePackages(const std::vector<Package>& packages) {
@@ -97,11 +140,22 @@ void PackageRuns::OnStartProcessPackages() {
     host_->FinishProcessing(kResultSelectionFailed);
     return;
   }
+  // A package that two lists hold (an outdated version marked for removal
+  // is also a removal; one left "being changed" is also outdated) is worked
+  // on once, at its first place, with its latest record (the preparing ones
+  // were read again after their operation was set).
   std::vector<Package> list;
-  list.insert(list.end(), outdated.begin(), outdated.end());
-  list.insert(list.end(), uninstalls.begin(), uninstalls.end());
-  list.insert(list.end(), preparing.begin(), preparing.end());
-  list.insert(list.end(), installs.begin(), installs.end());
+  std::map<int32_t, size_t> placeOf;
+  for (const std::vector<Package>* part : {&outdated, &uninstalls, &preparing, &installs}) {
+    for (const Package& package : *part) {
+      const auto [place, added] = placeOf.emplace(package.id, list.size());
+      if (added) {
+        list.push_back(package);
+      } else {
+        list[place->second] = package;
+      }
+    }
+  }
   if (list.empty()) {
     host_->FinishProcessing(kResultOk);
     return;

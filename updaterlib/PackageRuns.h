@@ -55,6 +55,11 @@ public:
   PackageTransaction* Transaction() const { return transaction_.get(); }
 
 private:
+  // Whether every file of a prepared package has its verified download in the working folder.
+  bool DownloadsInPlace(const Package& package) const;
+  // Back to "not installed" with its files not present; false when the database failed.
+  bool SendBackToDownload(Package& package);
+
   RunHost* host_;
   std::unique_ptr<PackageTransaction> transaction_;
 };

@@ -18,7 +18,15 @@ PackageTask::PackageTask(PackageTransaction* transaction, const Package& package
       statusAtStart_(package.status),
       stage_(package.status == kStatusPrepared ? kStageChecked : kStageNeedsDownload) {}
 
-PackageTask::~PackageTask() = default;
+PackageTask::~PackageTask() { CloseJobs(); }
+
+void PackageTask::CloseJobs() {
+  // Every job of every file first: a job must never run while any of the
+  // file tasks it may reach is being destroyed.
+  for (const auto& file : fileTasks_) {
+    file->CloseJobs();
+  }
+}
 
 uint64_t PackageTask::GetInstallSize() { return package_.operation == kOperationInstall ? package_.size : 0; }
 
@@ -219,16 +227,22 @@ void PackageTask::Revert() {
   database->SetPackageOperation(package_.id, kOperationNone);
   switch (package_.operation) {
     case kOperationUninstall: {
-      if (stage_ == kStageDone) {
+      // A preparation passes removals by (they are done by the processing
+      // run): one of its removals that is "done" did nothing.
+      if (stage_ == kStageDone && transaction_->GetMode() == PackageTransaction::kProcess) {
         LMV_LOG(g_logPackageTask, kWarning, "Cannot revert delete task %s, it is already done.",
                 package_.name.c_str());
         break;
       }
+      // The file tasks have been cancelled first, which lets a running
+      // delete finish: what they report removed is final.
       const bool touched = std::any_of(fileTasks_.begin(), fileTasks_.end(),
-                                       [](const auto& file) { return file->UninstallStarted(); });
+                                       [](const auto& file) { return file->RemovedFromTarget(); });
       // A removal that deleted some files leaves a package that is no
-      // longer whole; otherwise it goes back to what it was.
-      const int32_t status = touched ? kStatusNotInstalled : statusAtStart_;
+      // longer whole: it stays "being changed", and the next processing run
+      // removes the rest. One whose deletes all failed or never ran is still
+      // what it was.
+      const int32_t status = touched ? kStatusPreparing : statusAtStart_;
       database->SetPackageStatus(package_.id, status);
       package_.status = status;
       break;

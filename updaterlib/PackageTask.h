@@ -55,8 +55,12 @@ public:
   void Succeed();
   // Writes the package's status; a failed write fails the task (false).
   bool SetStatus(int32_t status);
+  // The record's status only, after the database was set back to it.
+  void RestoreStatus(int32_t status) { package_.status = status; }
   void Cancel();
   void Revert();
+  // Waits for the running job of every file task and lets none start.
+  void CloseJobs();
   void ResetForStart();
   void RequeueFileTask(PackageFileTask* fileTask);
   uint64_t GetInstalledBytes() const;

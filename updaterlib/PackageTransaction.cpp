@@ -4,6 +4,7 @@
 
 #include "ostrellib/eventloop/EventLoop.h"
 #include "ostrellib/system/Athr.h"
+#include "platform/system/ErrorCodes.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageFileTask.h"
 #include "updaterlib/PackageTask.h"
@@ -76,6 +77,10 @@ PackageTransaction::PackageTransaction(TransactionHost* service, int32_t mode)
     : mode_(mode), service_(service), statusNotifier_(service->GetServiceThread()) {}
 
 PackageTransaction::~PackageTransaction() {
+  // No job may run while any task is taken apart.
+  for (const auto& task : tasks_) {
+    task->CloseJobs();
+  }
   for (auto& step : delayedSteps_) {
     step->timer.Stop();
   }
@@ -93,6 +98,35 @@ PackageTransaction::~PackageTransaction() {
 }
 
 void PackageTransaction::AppendTask(std::unique_ptr<PackageTask> task) { tasks_.push_back(std::move(task)); }
+
+void PackageTransaction::SetTargetRecorder(std::function<bool()> recorder) { targetRecorder_ = std::move(recorder); }
+
+bool PackageTransaction::RecordOnTarget() {
+  if (mode_ != kProcess || !targetRecorder_) {
+    return true;
+  }
+  return targetRecorder_();
+}
+
+bool PackageTransaction::BeginChange(PackageTask* task) {
+  // The target's own record says that the package is being changed before
+  // any of its files is: a run that ends half-way leaves a package that no
+  // record calls installed, and the next processing run finishes it.
+  const int32_t before = task->GetPackage().status;
+  if (!task->SetStatus(kStatusPreparing)) {
+    return false;
+  }
+  if (!RecordOnTarget()) {
+    // Nothing was changed: the package is what it was.
+    const int32_t error = static_cast<int32_t>(platform::GetLastError());
+    LMV_LOG(g_logPackageTransaction, kWarning, "The target's package database could not be written.");
+    service_->GetDatabase()->SetPackageStatus(task->GetPackage().id, before);
+    task->RestoreStatus(before);
+    task->Fail(TaskError::Failure(TaskError::kCategoryFileSystem, error), false);
+    return false;
+  }
+  return true;
+}
 
 // --- Running ------------------------------------------------------------------------
 
@@ -151,11 +185,17 @@ void PackageTransaction::StartNextTask() {
         task->SetStage(PackageTask::kStageDone);
         continue;
       case kOperationUninstall:
-        if (package.status == kStatusNotInstalled && !task->SetStatus(kStatusPreparing)) {
+        if (mode_ == kPrepare) {
+          // Nothing to download: a removal changes the target, which only
+          // the processing run does.
+          task->SetStage(PackageTask::kStageDone);
+          continue;
+        }
+        task->SetOrder(PackageTask::kUninstall);
+        if (!BeginChange(task)) {
           return;
         }
         SetCurrentTask(PackageTask::kUninstall, task);
-        task->SetOrder(PackageTask::kUninstall);
         task->Step();
         return;
       case kOperationInstall:
@@ -168,6 +208,10 @@ void PackageTransaction::StartNextTask() {
             return;
           case PackageTask::kStageChecked:
             if (mode_ == kProcess) {
+              task->SetOrder(PackageTask::kInstall);
+              if (!BeginChange(task)) {
+                return;
+              }
               RunTaskStep(task, PackageTask::kInstall);
               return;
             }
@@ -228,7 +272,9 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
         if (written == 0) {
           LMV_LOG(g_logStatusReports, kInfo, "Package %s is installed.", name.c_str());
           ClearCurrentTask(task);
-          StartNextTask();
+          if (RecordPackageDone(task)) {
+            StartNextTask();
+          }
           return;
         }
         break;
@@ -237,7 +283,9 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
         if (written == 0) {
           LMV_LOG(g_logStatusReports, kInfo, "Package %s is uninstalled.", name.c_str());
           ClearCurrentTask(task);
-          StartNextTask();
+          if (RecordPackageDone(task)) {
+            StartNextTask();
+          }
           return;
         }
         break;
@@ -329,8 +377,23 @@ void PackageTransaction::ClearCurrentTask(PackageTask* task) {
   }
 }
 
+bool PackageTransaction::RecordPackageDone(PackageTask* task) {
+  if (RecordOnTarget()) {
+    return true;
+  }
+  // The package is done, but the target still calls it "being changed": true
+  // of it, and nothing more is changed without a record.
+  LMV_LOG(g_logPackageTransaction, kWarning, "The target's package database could not be written.");
+  const TaskError failure =
+      TaskError::Failure(TaskError::kCategoryFileSystem, static_cast<int32_t>(platform::GetLastError()));
+  task->SetError(failure);
+  FinishFailed(failure, true);
+  return false;
+}
+
 void PackageTransaction::FinishSucceeded() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  RecordOnTarget();
   finished_ = true;
   statusNotifier_.Post(
       std::make_unique<TransactionStatusEvent>(this, TransactionStatusEvent::kSucceeded, TaskError()));
@@ -338,6 +401,8 @@ void PackageTransaction::FinishSucceeded() {
 
 void PackageTransaction::FinishFailed(const TaskError& error, bool failed) {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  // Whatever the end, the target's record follows what was done.
+  RecordOnTarget();
   finished_ = true;
   statusNotifier_.Post(std::make_unique<TransactionStatusEvent>(
       this, failed ? TransactionStatusEvent::kFailed : TransactionStatusEvent::kAborted, error));

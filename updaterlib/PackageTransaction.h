@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -79,6 +80,11 @@ public:
 
   // Filled by the factory before the start.
   void AppendTask(std::unique_ptr<PackageTask> task);
+  // How a processing run writes the working database to the target's own
+  // record (true when written). Called before a package's files change,
+  // after each package and at the end of the run; never by a preparation,
+  // which leaves the target as it is. Without one, nothing is written.
+  void SetTargetRecorder(std::function<bool()> recorder);
 
   // False (and no event) when there is no task.
   bool Start();
@@ -120,6 +126,13 @@ private:
   void SetCurrentTask(int32_t order, PackageTask* task);
   void GetCurrentFile(int32_t order, Astring& out) const;
   void RemoveDelayedStep(DelayedStep* step);
+  bool RecordOnTarget();
+  // Marks the package as being changed, on the target too; false (and the
+  // task failed) when that could not be done.
+  bool BeginChange(PackageTask* task);
+  // The target's record after a package is done; false (and the run ended)
+  // when it could not be written.
+  bool RecordPackageDone(PackageTask* task);
 
   std::list<std::unique_ptr<DelayedStep>> delayedSteps_;
   std::vector<std::unique_ptr<DelayedStep>> spentSteps_;
@@ -139,6 +152,7 @@ private:
   // The service thread, bound by the first checked call. The byte and file
   // getters are left unchecked: a job thread's progress report reads them.
   ostrellib::core::ThreadChecker serviceThread_{"PackageTransaction", ostrellib::core::ThreadChecker::kDetached};
+  std::function<bool()> targetRecorder_;
 };
 
 } // namespace updaterlib

@@ -4,6 +4,7 @@
 
 #include "updaterlib/LocalPackageFileTask.h"
 #include "updaterlib/LocalPackageTask.h"
+#include "updaterlib/PackageFileChecks.h"
 #include "updaterlib/PackageTransaction.h"
 #include "updaterlib/UpdaterTaskLog.h"
 
@@ -32,6 +33,11 @@ std::unique_ptr<PackageFileTask> PackageTransactionFactory::_CreatePackageFileTa
 bool PackageTransactionFactory::AddFileTasks(PackageTask* task) {
   const std::vector<PackageFile> files = task->GetPackage().files;
   for (const PackageFile& file : files) {
+    if (!IsContainedRelativePath(file.file_path, false) || !IsContainedRelativePath(file.target_dir, true)) {
+      LMV_LOG(g_logPackageTransactionFactory, kError, "File %s in %s of package %s leaves its folder; it is left alone.",
+              file.file_path.c_str(), file.target_dir.c_str(), task->GetPackage().name.c_str());
+      continue;
+    }
     std::unique_ptr<PackageFileTask> fileTask = _CreatePackageFileTask(task, file);
     if (!fileTask) {
       return false;
@@ -48,6 +54,7 @@ std::unique_ptr<PackageTransaction> PackageTransactionFactory::CreateTransaction
     LMV_LOG(g_logPackageTransactionFactory, kError, "Failed to allocate memory for PackageTransaction.");
     return nullptr;
   }
+  transaction->SetTargetRecorder([this] { return RecordOnTarget(); });
   std::vector<std::unique_ptr<PackageTask>> uninstalls;
   std::vector<std::unique_ptr<PackageTask>> installs;
   for (const Package& package : packages) {

@@ -30,11 +30,21 @@ public:
   // A new file task for one file of the task's package, or null.
   virtual std::unique_ptr<PackageFileTask> _CreatePackageFileTask(PackageTask* packageTask, const PackageFile& file);
 
+  // Service thread, during a processing run: writes the working database to
+  // the target's own record of its packages; true when written. Here the
+  // working database is the target's record itself.
+  virtual bool RecordOnTarget() { return true; }
+
   // The transaction (not started), or null when a task could not be made.
+  // A processing transaction records on the target through this factory,
+  // which outlives it (the service holds both).
   std::unique_ptr<PackageTransaction> CreateTransaction(TransactionHost* service, int32_t mode,
                                                         const std::vector<Package>& packages);
 
-  // A file task for every file of the task's package; false at the first that could not be made.
+  // A file task for every file of the task's package; false at the first
+  // that could not be made. A file whose place would leave the target's
+  // folder (a target's database is not to be trusted) gets none: it is
+  // logged and never touched.
   bool AddFileTasks(PackageTask* task);
 };
 

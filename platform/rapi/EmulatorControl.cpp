@@ -161,6 +161,13 @@ EmulatorControl ParseEmulatorControl(std::string_view text, std::vector<std::str
       } else {
         bad("DisconnectAfterBytes must be a byte count");
       }
+    } else if (key == "writedelayms") {
+      auto v = ParseCount(value);
+      if (v && *v <= UINT32_MAX) {
+        control.writeDelayMs = static_cast<uint32_t>(*v);
+      } else {
+        bad("WriteDelayMs must be a number of milliseconds");
+      }
     } else if (key == "failopen") {
       if (value.empty()) {
         bad("FailOpen needs a path");

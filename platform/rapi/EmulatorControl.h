@@ -13,6 +13,8 @@
 //                                   ',' or ';', each with an optional ":capacity"
 //   DisconnectAfterBytes=100000     the handheld goes away once this many bytes
 //                                   have been written in one connection
+//   WriteDelayMs=0                  every write to a file takes this long (a
+//                                   slow connection: a copy that is under way)
 //   FailOpen=\Windows\PlayMP3.exe   opening this file fails (repeatable)
 //   FailDelete=\lmv_agent_output.dta deleting this file fails (repeatable)
 //
@@ -44,6 +46,7 @@ struct EmulatorControl {
   std::vector<StorageCard> cards;
   bool cardsListed = false;  // the file has a Cards key (even an empty one)
   std::optional<uint64_t> disconnectAfterBytes;
+  uint32_t writeDelayMs = 0;
   std::vector<std::string> failOpen;    // handheld paths as written
   std::vector<std::string> failDelete;  // handheld paths as written
 };

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/rapi/CallHelpers.h"
 #include "platform/rapi/DeviceError.h"
@@ -220,6 +222,9 @@ RAPI_API RapiBool CeWriteFile(RapiHandle handle, const void* buffer, uint32_t by
   if (bytesToWrite == 0) {
     SetDeviceError(kErrorSuccess);
     return 1;
+  }
+  if (device->control.writeDelayMs > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(device->control.writeDelayMs));
   }
   const uint64_t fits = BytesThatFit(*device, *file, bytesToWrite);
   const uint64_t beforeDisconnect = session.WritableBefore(fits);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,10 +42,14 @@ TargetDatabase ReadTargetDatabase(const std::string& path) {
   }
   sqlite3_finalize(statement);
   statement = nullptr;
-  if (whole && sqlite3_prepare_v2(db, "SELECT name, status FROM lmv_packages", -1, &statement, nullptr) == SQLITE_OK) {
+  if (whole && sqlite3_prepare_v2(db, "SELECT name, status, version FROM lmv_packages", -1, &statement, nullptr) ==
+                   SQLITE_OK) {
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      result.statusByName[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      const unsigned char* version = sqlite3_column_text(statement, 2);
+      result.statusByName[name] = sqlite3_column_int(statement, 1);
+      result.statusByNameAndVersion[name + "/" + (version ? reinterpret_cast<const char*>(version) : "")] =
           sqlite3_column_int(statement, 1);
     }
     result.whole = step == SQLITE_DONE;
@@ -80,4 +85,17 @@ bool NoFileInPlace(const std::string& productFolder, const CataloguePackage& pac
 bool IsReadOnly(const std::string& path) {
   return (std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write) ==
          std::filesystem::perms::none;
+}
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file()) {
+      files.push_back(std::filesystem::relative(it->path(), folder).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }

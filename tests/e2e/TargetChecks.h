@@ -12,6 +12,7 @@ struct TargetDatabase {
   bool exists = false;
   bool whole = false;                      // opens and passes the integrity check
   std::map<std::string, int> statusByName; // 4 installed
+  std::map<std::string, int> statusByNameAndVersion;  // "name/version"
 };
 
 TargetDatabase ReadTargetDatabase(const std::string& path);
@@ -25,3 +26,5 @@ bool AllFilesInPlace(const std::string& productFolder, const CataloguePackage& p
 bool NoFileInPlace(const std::string& productFolder, const CataloguePackage& package);
 // Whether the file's owner may not write it (read-only on the target).
 bool IsReadOnly(const std::string& path);
+// Every plain file below the folder, as paths relative to it ('/'), sorted.
+std::vector<std::string> FilesBelow(const std::string& folder);

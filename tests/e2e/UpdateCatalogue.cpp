@@ -39,7 +39,8 @@ UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages) : packa
     for (const CatalogueFile& file : package.files) {
       size += file.bytes.size();
     }
-    xml << "  <package name=\"" << package.name << "\" version=\"1\" type=\"map\"><map format=\"1f\"/>"
+    xml << "  <package name=\"" << package.name << "\" version=\"" << package.version
+        << "\" type=\"map\"><map format=\"1f\"/>"
         << "<display-name>" << package.name << "</display-name><size>" << size << "</size>"
         << "<in-group>maps</in-group>\n";
     for (const CatalogueFile& file : package.files) {
@@ -77,6 +78,10 @@ void UpdateCatalogue::DropNextTransferOf(const std::string& path) {
       }
     }
   }
+}
+
+void UpdateCatalogue::FailNextTransferOf(const std::string& path, int status) {
+  server_.Queue(FilePath(path), {.status = status});
 }
 
 int UpdateCatalogue::Dropped() const {

@@ -1,6 +1,7 @@
 // A package catalogue served by the loopback server of the test support: the
 // update description at "/packages/" and every package file at
-// "/files/<name>". One transfer can be made to drop half-way, once.
+// "/files/<name>". One transfer can be made to drop half-way, or to fail
+// with a status, once.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct CatalogueFile {
 struct CataloguePackage {
   std::string name;
   std::vector<CatalogueFile> files;
+  std::string version = "1";
 };
 
 // Pseudo-random bytes of a given size (the same for the same seed).
@@ -37,6 +39,8 @@ public:
   uint64_t TotalBytes() const;
   // The next transfer of this file sends half of it and drops the connection.
   void DropNextTransferOf(const std::string& path);
+  // The next request of this file is answered with the HTTP status alone.
+  void FailNextTransferOf(const std::string& path, int status);
   // Transfers dropped so far.
   int Dropped() const;
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
+#include "platform/system/ThreadMessageQueue.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
 #include "tools/lumavika_wizard/targets/RapiPackageTransactionFactory.h"
@@ -50,12 +52,14 @@ private:
 
 } // namespace
 
-std::vector<std::pair<std::string, int32_t>> PackageIds(const std::string& database) {
+namespace {
+
+std::vector<std::pair<std::string, int32_t>> ReadIds(const std::string& database, const char* sql) {
   std::vector<std::pair<std::string, int32_t>> ids;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, id FROM lmv_packages", -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW) {
         ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
                          sqlite3_column_int(statement, 1));
@@ -67,9 +71,51 @@ std::vector<std::pair<std::string, int32_t>> PackageIds(const std::string& datab
   return ids;
 }
 
+// Keeps the progress reports of a run and cancels it when told to.
+class Canceller : public ostrellib::core::ListenerBase {
+public:
+  Canceller(updaterlib::UpdaterService& service, std::function<bool(int32_t)> when)
+      : service_(service), when_(std::move(when)) {
+    if (when_) {
+      service.progressNotifier.AddListener(this, [this](ostrellib::core::Event* event) {
+        const int32_t stage = static_cast<updaterlib::ProgressEvent*>(event)->stage;
+        if (!cancelled_.load() && stage != updaterlib::kStageCancelRequested && when_(stage) &&
+            !cancelled_.exchange(true)) {
+          service_.Cancel();
+        }
+      });
+    }
+  }
+
+private:
+  updaterlib::UpdaterService& service_;
+  std::function<bool(int32_t)> when_;
+  std::atomic<bool> cancelled_{false};
+};
+
+// Stops the service thread at once (HardStop polls in 50 ms steps).
+void StopService(updaterlib::UpdaterService& service) {
+  service.PostMsg(platform::kMessageQuit, 0, 0);
+  const auto limit = std::chrono::steady_clock::now() + kRunLimit;
+  while (!service.IsFinished() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  service.HardStop();
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, int32_t>> PackageIds(const std::string& database) {
+  return ReadIds(database, "SELECT name, id FROM lmv_packages");
+}
+
+std::vector<std::pair<std::string, int32_t>> PackageIdsByVersion(const std::string& database) {
+  return ReadIds(database, "SELECT name || '@' || version, id FROM lmv_packages");
+}
+
 WizardDriver::WizardDriver(std::string descriptionUrl) : descriptionUrl_(std::move(descriptionUrl)) {}
 
-InstallRun WizardDriver::Run(const PackageOperations& operations) {
+InstallRun WizardDriver::Run(const PackageOperations& operations, const RunFaults& faults) {
   InstallRun run;
   const Astring workingFolder(GetTempDataFolder());
   if (TargetIsDevice) {
@@ -90,6 +136,7 @@ InstallRun WizardDriver::Run(const PackageOperations& operations) {
   service->SetRetryDelayMs(kShortRetryDelayMs);
   RunEnds ends;
   ends.Attach(*service);
+  Canceller canceller(*service, faults.cancelWhen);
   if (!service->CreateThread()) {
     return run;
   }
@@ -103,9 +150,10 @@ InstallRun WizardDriver::Run(const PackageOperations& operations) {
   run.synchronisation = ends.WaitFor(1);
   if (run.synchronisation == 0) {
     std::vector<std::pair<int32_t, int32_t>> chosen;
-    const auto ids = PackageIds(std::string(workingFolder.c_str()) + "packages");
+    const std::string database = std::string(workingFolder.c_str()) + "packages";
     for (const auto& [name, operation] : operations) {
-      for (const auto& [known, id] : ids) {
+      const bool versioned = name.find('@') != std::string::npos;
+      for (const auto& [known, id] : versioned ? PackageIdsByVersion(database) : PackageIds(database)) {
         if (known == name) {
           chosen.emplace_back(id, operation);
         }
@@ -114,12 +162,26 @@ InstallRun WizardDriver::Run(const PackageOperations& operations) {
     service->PreparePackages(chosen);
     run.preparation = ends.WaitFor(2);
     if (run.preparation == 0) {
+      if (faults.beforeProcessing) {
+        faults.beforeProcessing();
+      }
       service->StartProcessPackages();
+      if (faults.destroyServiceWhen) {
+        const auto limit = std::chrono::steady_clock::now() + kRunLimit;
+        while (!faults.destroyServiceWhen() && std::chrono::steady_clock::now() < limit) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        // The wizard goes away mid-run: nothing more is written.
+        StopService(*service);
+        service.reset();
+        run.serviceDestroyed = true;
+        return run;
+      }
       run.processing = ends.WaitFor(3);
       // The copy dialog has ended, whatever its outcome.
       run.databaseWritten = factory_->CopyDBtoTarget();
     }
   }
-  service->HardStop();
+  StopService(*service);
   return run;
 }

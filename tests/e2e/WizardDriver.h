@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,12 +22,26 @@ struct InstallRun {
   int32_t preparation = -1;
   int32_t processing = -1;
   bool databaseWritten = false;
+  bool serviceDestroyed = false;  // the wizard went away during the processing run
 
   bool Completed() const { return synchronisation == 0 && preparation == 0 && processing == 0 && databaseWritten; }
 };
 
-// Package operations by name: 4 install, 2 uninstall.
+// Package operations by name: 4 install, 2 uninstall. "name@version" names
+// one version of a package that the database holds in several.
 using PackageOperations = std::vector<std::pair<std::string, int32_t>>;
+
+// What an unlucky user does to a run besides the plain road.
+struct RunFaults {
+  // Sees every progress report of the service (on the reporting thread);
+  // the first true cancels the run that reports, as closing its dialog does.
+  std::function<bool(int32_t stage)> cancelWhen;
+  // Runs once the preparation has succeeded, before the processing starts.
+  std::function<void()> beforeProcessing;
+  // Asked while the processing runs; true ends the wizard there: the
+  // service is stopped and destroyed and nothing more is written.
+  std::function<bool()> destroyServiceWhen;
+};
 
 class WizardDriver {
 public:
@@ -35,7 +50,7 @@ public:
   explicit WizardDriver(std::string descriptionUrl);
 
   // One run on the chosen target (TargetIsDevice decides the factory).
-  InstallRun Run(const PackageOperations& operations);
+  InstallRun Run(const PackageOperations& operations, const RunFaults& faults = {});
 
   // The factory of the last run.
   const std::shared_ptr<WizardPackageTransactionFactory>& Factory() const { return factory_; }
@@ -54,3 +69,5 @@ private:
 
 // The ids of the packages by name in a package database file.
 std::vector<std::pair<std::string, int32_t>> PackageIds(const std::string& database);
+// The same with "name@version" as the name.
+std::vector<std::pair<std::string, int32_t>> PackageIdsByVersion(const std::string& database);

@@ -141,18 +141,22 @@ TEST_F(TransactionTest, PrepareThenProcessInstallsTwoPackagesAndAnUpgradeRemoves
   EXPECT_EQ(ReadFile(Local("b.dat", "")), bodies_["b.dat"]);
   ExpectInstalledPackagesWhole();
 
-  // A new version replaces A: preparing it removes the old version (the
-  // request marks it for removal), processing installs the new one.
+  // A new version replaces A: preparing it downloads the new version and
+  // marks the old one for removal but leaves the target as it is;
+  // processing removes the old version and installs the new one.
   Merge({Served("A", "2", {{"a3.dat", 2000}}), Served("B", "1", {{"b.dat", 5000}}, "")});
   const int32_t a2 = Id("A", "2");
   ASSERT_EQ(host_->Prepare({{a2, kOperationInstall}}), 0);
   EXPECT_EQ(Status(a2), "3/4");
   EXPECT_EQ(Modes(a2), "4");
+  EXPECT_EQ(Status(a), "4/2");
+  EXPECT_EQ(ReadFile(Local("a1.dat")), bodies_["a1.dat"]);
+  EXPECT_TRUE(fs::exists(Local("a2.dat")));
+  ExpectInstalledPackagesWhole();
+  ASSERT_EQ(host_->Process(), 0);
   EXPECT_EQ(Row("select count(*) from lmv_packages where id=" + std::to_string(a)), "0");
   EXPECT_FALSE(fs::exists(Local("a1.dat")));
   EXPECT_FALSE(fs::exists(Local("a2.dat")));
-  ExpectInstalledPackagesWhole();
-  ASSERT_EQ(host_->Process(), 0);
   EXPECT_EQ(Status(a2), "4/1");
   EXPECT_EQ(Status(b), "4/1");
   EXPECT_EQ(ReadFile(Local("a3.dat")), bodies_["a3.dat"]);
@@ -264,8 +268,12 @@ TEST_F(TransactionTest, RemovingAPreparedPackageKeepsTheInstalledVersionsFile) {
     ASSERT_TRUE(raw.Exec("update lmv_package_files set mode=4 where pkgid=" + std::to_string(s2)));
   }
   { std::ofstream(Local("same.dat~"), std::ios::binary) << bodies_["same.dat"]; }
-  // The user changes their mind: version 2 is removed again.
+  // The user changes their mind: version 2 is removed again (by the
+  // processing run; the preparation leaves it as it is).
   ASSERT_EQ(host_->Prepare({{s2, kOperationUninstall}}), 0);
+  EXPECT_EQ(Status(s2), "3/2");
+  EXPECT_TRUE(fs::exists(Local("same.dat~")));
+  ASSERT_EQ(host_->Process(), 0);
   EXPECT_EQ(Status(s2), "1/1");
   EXPECT_EQ(ReadFile(Local("same.dat")), installed);
   EXPECT_FALSE(fs::exists(Local("same.dat~")));

@@ -106,8 +106,12 @@ int32_t TestHost::Prepare(const std::vector<std::pair<int32_t, int32_t>>& operat
   return WaitForEnd();
 }
 
-int32_t TestHost::Process() {
+void TestHost::StartProcess() {
   thread_.PostAsyncCall([this] { runs_.OnStartProcessPackages(); });
+}
+
+int32_t TestHost::Process() {
+  StartProcess();
   return WaitForEnd();
 }
 

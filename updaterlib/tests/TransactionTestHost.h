@@ -57,7 +57,9 @@ public:
   void PostProgress(const ProgressEvent& event) override;
   void ReportProgress(PackageTransaction* transaction) override;
   uint32_t GetRetryDelayMs() const override { return 50; }
-  PackageTransactionFactory* GetTransactionFactory() override { return &factory_; }
+  PackageTransactionFactory* GetTransactionFactory() override { return factoryOverride_ ? factoryOverride_ : &factory_; }
+  // The factory of the next runs (not owned; null: the local tasks' own).
+  void SetFactory(PackageTransactionFactory* factory) { factoryOverride_ = factory; }
   void FinishPreparation(int32_t code) override;
   void FinishProcessing(int32_t code) override;
   void ConnectCancel(PackageTransaction* transaction) override;
@@ -67,6 +69,7 @@ public:
   int32_t Prepare(const std::vector<std::pair<int32_t, int32_t>>& operations);
   int32_t Process();
   void StartPrepare(const std::vector<std::pair<int32_t, int32_t>>& operations);
+  void StartProcess();
   int32_t WaitForEnd();
   void Cancel();
   // Download progress reports seen so far.
@@ -80,6 +83,7 @@ private:
   PackageDatabase database_;
   std::shared_ptr<ostrellib::network::http::HttpDownloadManager> manager_;
   PackageTransactionFactory factory_;
+  PackageTransactionFactory* factoryOverride_ = nullptr;
   PackageRuns runs_;
   ostrellib::core::Notifier cancelCommand_;
   std::atomic<bool> cancelRequested_{false};

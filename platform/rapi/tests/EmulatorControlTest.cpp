@@ -35,6 +35,7 @@ TEST(EmulatorControl, ReadsEveryKey) {
       "Capacity=2M\n"
       "Cards=Storage Card:32K , SD Card,Big:1G\n"
       "DisconnectAfterBytes=70000\n"
+      "WriteDelayMs=40\n"
       "FailOpen=\\Windows\\PlayMP3.exe\n"
       "FailOpen=a/b\n"
       "FailDelete=\\lmv_agent_output.dta\n"
@@ -52,13 +53,14 @@ TEST(EmulatorControl, ReadsEveryKey) {
   EXPECT_FALSE(c.cards[1].capacity);
   EXPECT_EQ(c.cards[2].capacity, 1ull << 30);
   EXPECT_EQ(c.disconnectAfterBytes, 70000u);
+  EXPECT_EQ(c.writeDelayMs, 40u);
   EXPECT_EQ(c.failOpen, (std::vector<std::string>{"\\Windows\\PlayMP3.exe", "a/b"}));
   EXPECT_EQ(c.failDelete, (std::vector<std::string>{"\\lmv_agent_output.dta"}));
 }
 
 TEST(EmulatorControl, BadLinesAreReportedAndKeepTheDefaults) {
   const char* lines[] = {"Attached=maybe", "InitDelayMs=soon", "Capacity=12X", "Cards=a/b:1",
-                         "Cards=Card:lots", "Colour=blue", "no equals sign", "FailOpen="};
+                         "Cards=Card:lots", "Colour=blue", "no equals sign", "FailOpen=", "WriteDelayMs=slow"};
   for (const char* line : lines) {
     std::vector<std::string> warnings;
     const EmulatorControl c = ParseEmulatorControl(line, warnings);

@@ -63,7 +63,8 @@ bool CopyLocalFile(const std::u16string& source, const std::u16string& target, C
     return callback(folder, size, size, size, static_cast<double>(size), context);
   }
 
-  const auto buffer = std::make_unique<char[]>(kLocalCopyBlockSize);
+  // Not zeroed: every byte is read into before it is written out.
+  const std::unique_ptr<char[]> buffer(new char[kLocalCopyBlockSize]);
   platform::SetFileAttributes(targetPath.c_str(), platform::kFileAttributeNormal);
   Afile out;
   if (!out.Create(targetPath.c_str())) {

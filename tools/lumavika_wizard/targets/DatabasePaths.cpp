@@ -1,13 +1,11 @@
 #include "tools/lumavika_wizard/targets/DatabasePaths.h"
 
 #include "tools/lumavika_wizard/device/PcPaths.h"
-#include "tools/lumavika_wizard/device/ProductFolder.h"
 #include "tools/lumavika_wizard/targets/WizardPackageTransactionFactory.h"
 
 namespace {
 
-// A separator between folder and name unless the folder is empty or ends in
-// one ('\' too: the handheld's product folders may end in it).
+// A separator between folder and name unless the folder is empty or ends in one.
 Astring Join(const Astring& folder, const char* name) {
   Astring path = EnsureTrailingSlash(folder, false);
   path.Append(name);
@@ -15,10 +13,6 @@ Astring Join(const Astring& folder, const char* name) {
 }
 
 } // namespace
-
-Astring TargetProductFile(const char* name) {
-  return Join(GetTargetProductPath(), name);
-}
 
 Astring WorkingDatabase() {
   return Join(Astring(GetTempDataFolder()), kPackageDatabaseName);

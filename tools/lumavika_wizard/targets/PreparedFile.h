@@ -1,5 +1,5 @@
-// The working folder's side of installing a package file: the verified
-// download "name~" becomes "name", replacing one left by an earlier run.
+// The PC files of the targets' work: the working folder's downloads and
+// database, "package.dat" beside the program.
 #pragma once
 
 #include "ostrellib/core/Astring.h"

@@ -17,13 +17,4 @@ public:
   RapiPackageFileTask(updaterlib::PackageTask* packageTask, const updaterlib::PackageFile& file,
                       const Astring& tempFolder, const Astring& targetFolder,
                       std::shared_ptr<RapiConnector> connector);
-
-  updaterlib::TaskError InstallImpl() override;
-  // A file that is already missing on the handheld counts as a failure.
-  updaterlib::TaskError UninstallImpl() override;
-
-private:
-  const Astring tempFolder_;
-  const Astring targetFolder_;
-  const std::shared_ptr<RapiConnector> connector_;
 };

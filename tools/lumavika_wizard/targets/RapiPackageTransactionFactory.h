@@ -23,19 +23,15 @@ public:
   // A new connection (the old one stays with the tasks that share it),
   // connected interactively. True when connected and the Remote API is there.
   bool PrepareTarget() override;
-  // A handheld without a database leaves an empty working copy (the service
-  // starts a new database); one that cannot be read leaves none. Both false.
-  bool CopyDBtoTmp() override;
-  // "package.dat" (its failure is not reported) and the database, each
-  // replaced in one step. False, writing nothing, unless the target's
-  // database was read or found missing by CopyDBtoTmp.
-  bool CopyDBtoTarget() override;
 
   const std::shared_ptr<RapiConnector>& Connector() const { return connector_; }
-  const Astring& TargetFolder() const { return targetFolder_; }
+
+protected:
+  std::unique_ptr<TargetFiles> MakeTargetFiles() const override;
+  Astring TargetFolder() const override { return targetFolder_; }
+  bool StopsWithoutPackageDat() const override { return false; }
 
 private:
-  const Astring tempFolder_;
   const Astring targetFolder_;
   std::shared_ptr<RapiConnector> connector_;
 };

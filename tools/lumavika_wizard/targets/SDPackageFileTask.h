@@ -1,6 +1,5 @@
 // A package file installed onto a memory card that the PC sees as a drive:
-// the verified download is copied below the product folder on the card;
-// removing a file that is already gone succeeds.
+// the verified download is copied below the product folder on the card.
 #pragma once
 
 #include "ostrellib/core/Astring.h"
@@ -12,13 +11,4 @@ public:
   // card's product path is taken now, from the selected card drive.
   SDPackageFileTask(updaterlib::PackageTask* packageTask, const updaterlib::PackageFile& file,
                     const Astring& tempFolder);
-
-  updaterlib::TaskError InstallImpl() override;
-  updaterlib::TaskError UninstallImpl() override;
-
-  const Astring& TargetFolder() const { return targetFolder_; }
-
-private:
-  const Astring tempFolder_;
-  const Astring targetFolder_;
 };

@@ -16,14 +16,9 @@ public:
   std::unique_ptr<updaterlib::PackageFileTask> _CreatePackageFileTask(updaterlib::PackageTask* packageTask,
                                                                       const updaterlib::PackageFile& file) override;
 
-  // A card without a database leaves no working copy; false then and when
-  // the database cannot be read whole.
-  bool CopyDBtoTmp() override;
-  // "package.dat" and the database, each replaced in one step; false at the
-  // first failure, and without writing unless CopyDBtoTmp read the target's
-  // database or found it missing.
-  bool CopyDBtoTarget() override;
-
-private:
-  const Astring tempFolder_;
+protected:
+  std::unique_ptr<TargetFiles> MakeTargetFiles() const override;
+  // Taken whenever it is needed, from the selected card drive.
+  Astring TargetFolder() const override;
+  bool StopsWithoutPackageDat() const override { return true; }
 };
