@@ -112,11 +112,17 @@ void CloseFile(FileHandle handle) {
   }
 }
 
-bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* bytesRead) {
+namespace {
+
+// Reads until `count` bytes are in, the end of the file, or an error;
+// `readOnce(out, want, done)` is one read(2)-like call for the bytes from
+// `done` on (-1 with errno, 0 at the end).
+template <typename ReadOnce>
+bool ReadFully(ReadOnce readOnce, void* buffer, uint32_t count, uint32_t* bytesRead) {
   uint32_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < count) {
-    const ssize_t n = ::read(handle, out + done, count - done);
+    const ssize_t n = readOnce(out + done, count - done, done);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -137,32 +143,22 @@ bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* bytesRe
   return true;
 }
 
+} // namespace
+
+bool ReadFile(FileHandle handle, void* buffer, uint32_t count, uint32_t* bytesRead) {
+  return ReadFully([handle](char* out, uint32_t want, uint32_t) { return ::read(handle, out, want); }, buffer, count,
+                   bytesRead);
+}
+
 bool ReadFileAt(FileHandle handle, void* buffer, uint32_t count, uint64_t offset, uint32_t* bytesRead) {
-  uint32_t done = 0;
-  auto* out = static_cast<char*>(buffer);
-  while (done < count) {
-    if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
-      break;  // beyond any file: the end
-    }
-    const ssize_t n = ::pread(handle, out + done, count - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (bytesRead) {
-        *bytesRead = done;
-      }
-      return Fail(errno);
-    }
-    if (n == 0) {
-      break;
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  if (bytesRead) {
-    *bytesRead = done;
-  }
-  return true;
+  return ReadFully(
+      [handle, offset](char* out, uint32_t want, uint32_t done) -> ssize_t {
+        if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+          return 0;  // beyond any file: the end
+        }
+        return ::pread(handle, out, want, static_cast<off_t>(offset + done));
+      },
+      buffer, count, bytesRead);
 }
 
 bool WriteFile(FileHandle handle, const void* buffer, uint32_t count, uint32_t* bytesWritten) {
