@@ -24,6 +24,11 @@ function(lmv_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   lmv_target_defaults(${name})
+  # A library compiles as a few unity sources of up to 16 files: most of a
+  # file's compile time is the headers it shares with its neighbours, and this
+  # cuts the library builds to a third. Names private to a source file must
+  # therefore be unique within its library.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated ${ARG_PUBLIC_INCLUDE})
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})

@@ -14,12 +14,6 @@ AgentWaitTimes g_waitTimes;
 
 constexpr uint32_t kOutputReadBlock = 256;
 
-bool DeviceFileExists(const std::u16string& devicePath) {
-  ScopedRapiHandle file(rapicall::CeCreateFile(devicePath, RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
-                                               RAPI_OPEN_EXISTING, RAPI_FILE_ATTRIBUTE_NORMAL));
-  return file.IsValid();
-}
-
 void DeleteAgentOutput() {
   rapicall::CeSetFileAttributes(kAgentOutputFile, RAPI_FILE_ATTRIBUTE_NORMAL);
   rapicall::CeDeleteFile(kAgentOutputFile);

@@ -27,16 +27,6 @@ bool WriteProgramResource(int id, const std::u16string& devicePath) {
   return wrote && written == size;
 }
 
-bool DeviceFileExists(const std::u16string& devicePath) {
-  ScopedRapiHandle file(rapicall::CeCreateFile(devicePath, RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
-                                               RAPI_OPEN_EXISTING, RAPI_FILE_ATTRIBUTE_NORMAL));
-  if (!file.IsValid()) {
-    rapicall::CeGetLastError();
-    return false;
-  }
-  return true;
-}
-
 } // namespace
 
 bool DeployAgent(RapiConnector& connector) {

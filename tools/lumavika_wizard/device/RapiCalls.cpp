@@ -106,3 +106,13 @@ bool CeCreateProcess(const std::u16string& program, const std::u16string& comman
 }
 
 } // namespace rapicall
+
+bool DeviceFileExists(const std::u16string& devicePath) {
+  ScopedRapiHandle file(rapicall::CeCreateFile(devicePath, RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
+                                               RAPI_OPEN_EXISTING, RAPI_FILE_ATTRIBUTE_NORMAL));
+  if (!file.IsValid()) {
+    rapicall::CeGetLastError();
+    return false;
+  }
+  return true;
+}

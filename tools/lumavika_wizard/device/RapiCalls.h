@@ -58,3 +58,7 @@ public:
 private:
   RapiHandle handle_;
 };
+
+// Whether a file on the handheld can be opened for reading (the failure's
+// code is taken, so that it does not linger as the last error).
+bool DeviceFileExists(const std::u16string& devicePath);
