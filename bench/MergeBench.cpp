@@ -12,33 +12,16 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
 #include "updaterlib/Group.h"
 #include "updaterlib/Package.h"
 #include "updaterlib/PackageDatabase.h"
 
 namespace {
-
-class BenchFolder {
-public:
-  BenchFolder() {
-    path_ = std::filesystem::current_path() / ("merge_bench_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_);
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string Path() const { return path_.string(); }
-
-private:
-  std::filesystem::path path_;
-};
 
 struct Description {
   std::vector<updaterlib::Group> groups;
@@ -92,7 +75,7 @@ void Run(benchmark::State& state, Description (*shape)(int), bool again) {
   const Description description = shape(groups);
   for (auto _ : state) {
     state.PauseTiming();
-    auto folder = std::make_unique<BenchFolder>();
+    auto folder = std::make_unique<lmv::testing::TempFolder>();
     auto db = std::make_unique<updaterlib::PackageDatabase>();
     db->Init(folder->Path().c_str(), nullptr);
     if (again && db->UpdateDatabase(description.groups, description.packages) != 0) {
@@ -119,7 +102,7 @@ void BM_PlainRows(benchmark::State& state) {
   const int groups = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    BenchFolder folder;
+    lmv::testing::TempFolder folder;
     sqlite3* db = nullptr;
     sqlite3_open((folder.Path() + "/plain").c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE lmv_recursive_groups (gid INTEGER, contains INTEGER, PRIMARY KEY (gid, contains))",

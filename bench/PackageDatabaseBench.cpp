@@ -7,11 +7,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageParser.h"
 
@@ -19,22 +18,6 @@ namespace {
 
 constexpr int kFilesPerPackage = 5;
 constexpr int kPackagesPerGroup = 100;
-
-class BenchFolder {
-public:
-  BenchFolder() {
-    path_ = std::filesystem::current_path() / ("pkgdb_bench_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path_);
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string Path() const { return path_.string(); }
-
-private:
-  std::filesystem::path path_;
-};
 
 std::string Description(int packages, const std::string& version) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updates version=\"3\"><groups>";
@@ -60,7 +43,7 @@ std::string Description(int packages, const std::string& version) {
 }
 
 struct Prepared {
-  BenchFolder folder;
+  lmv::testing::TempFolder folder;
   updaterlib::PackageDatabase db;
   std::string descriptionPath;
 };
@@ -117,7 +100,7 @@ void BM_PlainSqliteRows(benchmark::State& state) {
   int64_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchFolder folder;
+    lmv::testing::TempFolder folder;
     sqlite3* db = nullptr;
     sqlite3_open((folder.Path() + "/plain").c_str(), &db);
     sqlite3_exec(db, "CREATE TABLE p (id INTEGER PRIMARY KEY, name TEXT, version TEXT, type INTEGER, t TEXT,"

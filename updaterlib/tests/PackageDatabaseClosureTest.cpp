@@ -38,21 +38,13 @@ protected:
 
   std::vector<std::string> Rows(const std::string& sql) const { return RawDb::QueryRows(db->Handle(), sql); }
   std::string Text(const std::string& sql) const {
-    const auto rows = Rows(sql);
-    return rows.empty() ? "<none>" : rows.front();
+    return testing::RawDb::QueryText(db->Handle(), sql);
   }
   std::vector<std::string> Closure() const {
     return Rows("SELECT gid, contains FROM lmv_recursive_groups ORDER BY 1, 2");
   }
   std::vector<std::string> Snapshot() const {
-    std::vector<std::string> all;
-    for (const char* table : {"lmv_packages", "lmv_package_files", "lmv_groups", "lmv_grouped_packages",
-                              "lmv_recursive_groups", "app_info"}) {
-      for (const std::string& row : Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2")) {
-        all.push_back(std::string(table) + ": " + row);
-      }
-    }
-    return all;
+    return testing::RawDb::Snapshot(db->Handle());
   }
   void Install(const std::string& name) {
     ASSERT_EQ(db->SetPackageStatus(std::stoi(Text("SELECT id FROM lmv_packages WHERE name='" + name + "'")),

@@ -24,19 +24,11 @@ protected:
     return testing::RawDb::QueryRows(db.Handle(), sql);
   }
   std::string Text(const std::string& sql) const {
-    const auto rows = Rows(sql);
-    return rows.empty() ? "<none>" : rows.front();
+    return testing::RawDb::QueryText(db.Handle(), sql);
   }
   // Every table's content, to show that a failed merge changed nothing.
   std::vector<std::string> Snapshot() const {
-    std::vector<std::string> all;
-    for (const char* table : {"lmv_packages", "lmv_package_files", "lmv_groups", "lmv_grouped_packages",
-                              "lmv_recursive_groups", "app_info"}) {
-      for (const std::string& row : Rows(std::string("SELECT * FROM ") + table + " ORDER BY 1, 2")) {
-        all.push_back(std::string(table) + ": " + row);
-      }
-    }
-    return all;
+    return testing::RawDb::Snapshot(db.Handle());
   }
   int32_t IdOf(const std::string& name, const std::string& version) const {
     return std::stoi(Text("SELECT id FROM lmv_packages WHERE name='" + name + "' AND version='" + version + "'"));

@@ -64,9 +64,23 @@ public:
   bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
   // Every row of the query, its columns joined by '|'; NULL reads as "NULL".
   std::vector<std::string> Rows(const std::string& sql) const { return QueryRows(db_, sql); }
-  std::string Text(const std::string& sql) const {
-    const auto rows = Rows(sql);
+  std::string Text(const std::string& sql) const { return QueryText(db_, sql); }
+
+  // The first row of the query, "<none>" when it has none.
+  static std::string QueryText(sqlite3* db, const std::string& sql) {
+    const auto rows = QueryRows(db, sql);
     return rows.empty() ? "<none>" : rows.front();
+  }
+  // Every table's content, "table: row" each, to show what a merge changed.
+  static std::vector<std::string> Snapshot(sqlite3* db) {
+    std::vector<std::string> all;
+    for (const char* table : {"lmv_packages", "lmv_package_files", "lmv_groups", "lmv_grouped_packages",
+                              "lmv_recursive_groups", "app_info"}) {
+      for (const std::string& row : QueryRows(db, std::string("SELECT * FROM ") + table + " ORDER BY 1, 2")) {
+        all.push_back(std::string(table) + ": " + row);
+      }
+    }
+    return all;
   }
 
   static std::vector<std::string> QueryRows(sqlite3* db, const std::string& sql) {
