@@ -84,6 +84,21 @@ void UpdateCatalogue::FailNextTransferOf(const std::string& path, int status) {
   server_.Queue(FilePath(path), {.status = status});
 }
 
+void UpdateCatalogue::HoldNextTransferOf(const std::string& path) {
+  for (const CataloguePackage& package : packages_) {
+    for (const CatalogueFile& file : package.files) {
+      if (file.path == path) {
+        server_.Queue(FilePath(path), {.body = file.bytes, .held = true});
+        return;
+      }
+    }
+  }
+}
+
+void UpdateCatalogue::ReleaseHeld() { server_.Release(); }
+
+int UpdateCatalogue::RequestsOf(const std::string& path) const { return server_.RequestCount(FilePath(path)); }
+
 int UpdateCatalogue::Dropped() const {
   int dropped = 0;
   for (const lmv::testing::ServedRequest& request : server_.Requests()) {

@@ -41,6 +41,12 @@ public:
   void DropNextTransferOf(const std::string& path);
   // The next request of this file is answered with the HTTP status alone.
   void FailNextTransferOf(const std::string& path, int status);
+  // The next transfer of this file waits before it sends anything until
+  // ReleaseHeld (or the catalogue goes).
+  void HoldNextTransferOf(const std::string& path);
+  void ReleaseHeld();
+  // The requests of this file so far.
+  int RequestsOf(const std::string& path) const;
   // Transfers dropped so far.
   int Dropped() const;
 

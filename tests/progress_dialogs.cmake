@@ -1,0 +1,10 @@
+# The download and copy dialogs over the real updater service, the loopback
+# update server and both targets (the emulated handheld and a card folder).
+if(TARGET lmv_wizard_dialogs AND TARGET lmv_install_e2e_support)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  lmv_add_test(lmv_progress_dialogs_tests GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/wizard/ProgressDialogsTest.cpp
+    LIBS lmv_wizard_dialogs lmv_install_e2e_support
+    ENV LMV_RAPI_LIBRARY=$<TARGET_FILE:rapi> ${lmv_e2e_tmpdir})
+  add_dependencies(lmv_progress_dialogs_tests rapi lmv_agent)
+endif()
