@@ -4,14 +4,36 @@
 # card), a card reader folder build/demo/card/, and the bundled demo update
 # server (build/bin/lmv_demo_server) on a free port of 127.0.0.1, which the
 # wizard's settings file build/bin/lmv_wizard.ini is pointed at.
-# Without a display it says how to run the wizard under Qt's offscreen platform.
+#
+# Without a display the wizard runs on a virtual X display (Xvfb), shown by a
+# VNC server (x11vnc) that listens on 127.0.0.1 only; the script prints the
+# address to open with any VNC viewer. Everything it started ends with it.
+#
+# Environment: LMV_SKIP_SETUP=1 skips the setup and build (the tree must be
+# built); LMV_BUILD_DIR names the build folder (default build/).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+build=${LMV_BUILD_DIR:-$root/build}
 
-wizard="$root/build/bin/lmv_wizard"
-server="$root/build/bin/lmv_demo_server"
+headless=
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  headless=1
+  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set): the wizard will run"
+  echo "on a virtual X display (Xvfb), shown by a VNC server (x11vnc) that listens on"
+  echo "127.0.0.1 only. Once the wizard is up, this script prints the address to open with"
+  echo "any VNC viewer; from another machine, tunnel it through SSH first, e.g."
+  echo "    ssh -L 5900:127.0.0.1:5900 <this machine>     (then open 127.0.0.1:5900)"
+  echo "Ctrl+C here ends the wizard, the VNC server and the virtual display."
+  echo
+fi
+
+if [ -z "${LMV_SKIP_SETUP:-}" ]; then
+  "$root/scripts/setup.sh"
+fi
+
+wizard="$build/bin/lmv_wizard"
+server="$build/bin/lmv_demo_server"
 generator="$root/tests/demo/make_catalogue.py"
 if [ ! -x "$wizard" ]; then
   echo "The wizard was not built (is LMV_GUI off?). Run scripts/run_tests.sh to build and test what there is."
@@ -20,7 +42,7 @@ fi
 
 # The demo folder: the catalogue (written once, again when the generator
 # changes), the emulated handheld with one storage card, and a card reader.
-demo="$root/build/demo"
+demo="$build/demo"
 catalogue="$demo/catalogue"
 handheld="$demo/handheld"
 card="$demo/card"
@@ -34,30 +56,26 @@ fi
 export LMV_DEVICE_ROOT="$handheld"
 export LMV_CARD_ROOTS="$card"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set)."
-  echo "To run the demo without one (demo server included), use Qt's offscreen platform:"
-  echo "    QT_QPA_PLATFORM=offscreen bash $root/scripts/run_wizard.sh"
-  echo "or start the wizard alone (its update requests then need a server at the"
-  echo "PackagesUrl of $wizard.ini):"
-  echo "    QT_QPA_PLATFORM=offscreen LMV_DEVICE_ROOT='$handheld' LMV_CARD_ROOTS='$card' $wizard"
-  echo "(its window is then drawn off screen; end it with Ctrl+C)."
-  exit 0
-fi
-
-# The demo update server on a free port, ended when this script ends.
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+# What the script starts in the background (the demo update server, and
+# without a display the virtual display and the VNC server), ended when the
+# script ends, the last started first.
+started=()
+stop_started() {
+  local i pid
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    pid=${started[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
 }
-trap stop_server EXIT
+trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# The demo update server on a free port.
 "$server" "$catalogue" 0 > "$demo/server.out" &
 server_pid=$!
+started+=("$server_pid")
 port=
 for _ in $(seq 100); do
   port=$(sed -n 's/^port \([0-9][0-9]*\)$/\1/p' "$demo/server.out")
@@ -101,6 +119,63 @@ with open(path + ".tmp", "w", encoding="utf-8") as f:
 os.replace(path + ".tmp", path)
 PY
 
+if [ -n "$headless" ]; then
+  # The virtual display: Xvfb picks a free display number and writes it when
+  # it is ready; it takes no TCP connections.
+  rm -f "$demo/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3> "$demo/display" 2> "$demo/xvfb.log" &
+  started+=("$!")
+  display=
+  for _ in $(seq 100); do
+    display=$(tr -dc '0-9' < "$demo/display")
+    [ -n "$display" ] && break
+    kill -0 "${started[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$display" ]; then
+    echo "The virtual display did not start (see $demo/xvfb.log)."
+    exit 1
+  fi
+  export DISPLAY=":$display"
+  export QT_QPA_PLATFORM=xcb
+
+  # The VNC server of that display, on 127.0.0.1 only (no IPv6, no other
+  # interface), without a password: only this machine's users reach it. It
+  # takes the first free port from 5900 on and says which.
+  x11vnc -display "$DISPLAY" -localhost -noipv6 -nopw -forever -shared > "$demo/x11vnc.out" 2> "$demo/x11vnc.log" &
+  started+=("$!")
+  vnc_port=
+  for _ in $(seq 200); do
+    vnc_port=$(sed -n 's/^PORT=\([0-9][0-9]*\)$/\1/p' "$demo/x11vnc.out")
+    [ -n "$vnc_port" ] && break
+    kill -0 "${started[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$vnc_port" ]; then
+    echo "The VNC server did not start (see $demo/x11vnc.log)."
+    exit 1
+  fi
+fi
+
+# The wizard runs in the background so that a signal to this script ends it
+# at once (through the EXIT trap).
+"$wizard" "$@" &
+wizard_pid=$!
+started+=("$wizard_pid")
+
+if [ -n "$headless" ]; then
+  # The address once the wizard's window is on the virtual display.
+  for _ in $(seq 300); do
+    if xwininfo -display "$DISPLAY" -name "Lumavika Wizard" 2>/dev/null | grep -q IsViewable; then
+      break
+    fi
+    kill -0 "$wizard_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "The wizard runs on the virtual display $DISPLAY."
+  echo "VNC address: 127.0.0.1:$vnc_port   (open it with any VNC viewer; no password)"
+fi
+
 status=0
-"$wizard" "$@" || status=$?
+wait "$wizard_pid" || status=$?
 exit "$status"

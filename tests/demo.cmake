@@ -19,3 +19,13 @@ add_test(NAME lmv_demo_server_program
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/demo/server_program_test.sh $<TARGET_FILE:lmv_demo_server>
           ${CMAKE_CURRENT_LIST_DIR}/demo/make_catalogue.py)
 set_tests_properties(lmv_demo_server_program PROPERTIES TIMEOUT 60)
+
+# The README's main command without a display: the wizard on a virtual X
+# display behind a VNC server on 127.0.0.1, read back through the VNC protocol
+# (the script's setup and build are skipped: this build tree is used).
+if(LMV_GUI)
+  add_test(NAME lmv_run_wizard_headless
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/demo/run_wizard_vnc_test.py
+            --source ${PROJECT_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})
+  set_tests_properties(lmv_run_wizard_headless PROPERTIES TIMEOUT 180 LABELS gui)
+endif()
