@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "ostrellib/files/ResourceFile.h"
 #include "ostrellib/files/tests/ArchiveFixtures.h"
