@@ -99,6 +99,7 @@ TEST_F(ImageFileTest, BmpFileErrorCodesAndTheImageItKeeps) {
   BmpSpec spec;
   spec.bits = 8;
   spec.palette = {0xFF0000, 0x00FF00};
+  spec.coloursUsed = 2;
   spec.pixel = [](uint32_t x, uint32_t) { return x % 2; };
   spec.gapAfterPalette = 5;  // the file form reads gaps
   temp_.Write("pic.bmp", AsText(WriteBmp(spec)));
