@@ -62,8 +62,11 @@ public:
     }
   }
 
-  bool Decode(ImageByteSource* source) {
-    std::memset(coverage_, 0, pixelCount_);
+  // `coverageClear`: the coverage map is still all zero (a fresh one).
+  bool Decode(ImageByteSource* source, bool coverageClear) {
+    if (!coverageClear) {
+      std::memset(coverage_, 0, pixelCount_);
+    }
     ApiBitReader reader(source);
     uint32_t position = 0;
     for (;;) {
@@ -178,12 +181,14 @@ private:
 
 // Decodes every frame of one pass (colours or alpha) into `plane`.
 template <typename Pixel>
-bool DecodeApiPass(Image& image, ImageByteSource* source, Pixel* plane, uint8_t* coverage) {
+bool DecodeApiPass(Image& image, ImageByteSource* source, Pixel* plane, uint8_t* coverage, bool* coverageClear) {
   const uint32_t pixelCount = image.width * image.height;  // at most 2^26
   for (uint32_t f = 0; f < image.frameCount; ++f) {
     ApiFrameDecoder<Pixel> frame(image.width, pixelCount, image.palette.get(), image.paletteCount,
                                  plane + uint64_t{pixelCount} * f, coverage);
-    if (!frame.Decode(source)) {
+    const bool decoded = frame.Decode(source, *coverageClear);
+    *coverageClear = false;
+    if (!decoded) {
       return false;
     }
   }
@@ -217,7 +222,8 @@ bool LoadApi(Image& image, ImageByteSource* source) {
       return false;
     }
   }
-  if (!DecodeApiPass(image, source, image.pixels.get(), coverage.get())) {
+  bool coverageClear = true;  // calloc'ed: a large frame costs no page before it is painted
+  if (!DecodeApiPass(image, source, image.pixels.get(), coverage.get(), &coverageClear)) {
     return false;
   }
   if (alphaEntries > 0) {
@@ -231,7 +237,7 @@ bool LoadApi(Image& image, ImageByteSource* source) {
       }
       image.palette[i] = weight;
     }
-    if (!DecodeApiPass(image, source, image.alpha.get(), coverage.get())) {
+    if (!DecodeApiPass(image, source, image.alpha.get(), coverage.get(), &coverageClear)) {
       return false;
     }
   }
