@@ -189,7 +189,11 @@ TEST(BmpImage, MalformedBitmapsFailInMemoryAndFromAStream) {
       {"header size 39", Patched(plain, kHeaderSize, 39)},
       {"2 planes", [&] { BmpSpec s = plain; s.planes = 2; return WriteBmp(s); }()},
       {"compression 1", [&] { BmpSpec s = paletted; s.compression = 1; return WriteBmp(s); }()},
-      {"8 bits, 2^30 + 1 colours used", Patched(paletted, kColoursUsed, 0x40000001u)},
+      {"8 bits, 2^30 + 1 colours used", [&] {
+         BmpSpec s = paletted;
+         s.pixel = [](uint32_t, uint32_t) { return 0u; };  // only the palette's size is wrong
+         return Patched(s, kColoursUsed, 0x40000001u);
+       }()},
       {"8 bits, index 3 of 2 colours", [&] {
          BmpSpec s = paletted;
          s.pixel = [](uint32_t x, uint32_t) { return x == 2 ? 3u : 1u; };
