@@ -20,11 +20,13 @@ void Image::Free(bool decodeBuffersOnly) {
 }
 
 bool Image::Allocate(uint32_t newWidth, uint32_t newHeight, uint32_t frames) {
-  const uint64_t total = uint64_t{newWidth} * newHeight * frames;  // below 2^96 / 2^32: no overflow
-  if (newWidth == 0 || newHeight == 0 || frames == 0 || newWidth > kMaxPixels || newHeight > kMaxPixels ||
-      total > kMaxPixels) {
+  // Each product stays below 2^64: the frame's size below 2^32 x 2^32, the
+  // total below 2^26 x 2^32.
+  const uint64_t frameSize = uint64_t{newWidth} * newHeight;
+  if (frameSize == 0 || frames == 0 || frameSize > kMaxPixels || frameSize * frames > kMaxPixels) {
     return false;
   }
+  const uint64_t total = frameSize * frames;
   ImageBuffer<uint16_t> newPixels = MakeImageBuffer<uint16_t>(total);
   ImageBuffer<uint32_t> newDurations = MakeImageBuffer<uint32_t>(frames);
   if (newPixels == nullptr || newDurations == nullptr) {

@@ -15,9 +15,9 @@
 // One thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstddef>
 #include <memory>
 
 #include "ostrellib/graphic/interfaces/ImageLoader.h"

@@ -21,6 +21,8 @@ TEST(ImageRecord, AllocateRefusesEmptyAndOversizedPictures) {
       {65536, 65536, 1, false},                    // 2^32: 0 in 32 bits
       {0x80000000u, 2, 0x80000000u, false},        // 2^63: 0 in 32 bits
       {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, false},
+      {1u << 26, 1u << 26, 1u << 12, false},  // 2^64: 0 in 64 bits
+      {8192, 8192, 0x80000001u, false},       // 2^26 + 2^57: above the limit in 64 bits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " x " << c.frames);
