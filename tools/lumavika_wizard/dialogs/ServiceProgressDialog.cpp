@@ -20,7 +20,6 @@ using platform::ui::kIdYes;
 using platform::ui::kResultCancelled;
 
 // The dialog's own messages, posted through its post box.
-constexpr uint32_t kMsgFirstActivation = 0x0006;  // the first showing
 constexpr uint32_t kMsgCommand = 0x0111;
 constexpr uintptr_t kCmdRunEnded = 1;   // lParam: the run's end code
 constexpr uintptr_t kCmdProgress = 3;
@@ -94,17 +93,8 @@ bool ServiceProgressDialog::OnInitDialog() {
   return true;
 }
 
-void ServiceProgressDialog::showEvent(QShowEvent* event) {
-  DialogBase::showEvent(event);
-  // The first activation: posted, so that the dialog is on screen before the
-  // run starts, whatever the window system says about activation.
-  if (firstActivation_) {
-    firstActivation_ = false;
-    PostTarget()->Post(kMsgFirstActivation);
-  }
-}
-
 void ServiceProgressDialog::OnFirstActivation() {
+  // The dialog is on screen: the run starts.
   if (IsEnded()) return;
   if (!service_ || shared_->cancelled.load()) {
     EndDialog(kResultCancelled);  // nothing can run, or the user has already stopped it
@@ -120,9 +110,7 @@ void ServiceProgressDialog::OnFirstActivation() {
 }
 
 void ServiceProgressDialog::OnPostedMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (message == kMsgFirstActivation) {
-    OnFirstActivation();
-  } else if (message == kMsgCommand && wParam == kCmdProgress) {
+  if (message == kMsgCommand && wParam == kCmdProgress) {
     ShowProgress();
   } else if (message == kMsgCommand && wParam == kCmdRunEnded) {
     if (!IsEnded()) EndDialog(ResultOfRun(static_cast<int32_t>(lParam), shared_->cancelled.load()));

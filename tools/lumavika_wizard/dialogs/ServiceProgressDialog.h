@@ -73,19 +73,18 @@ protected:
   void OnCancel() override;
   void OnCommand(int id) override;
   void OnPostedMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
-  void showEvent(QShowEvent* event) override;
+  // Starts the run.
+  void OnFirstActivation() override;
 
 private:
   struct Shared;
 
-  void OnFirstActivation();
   void ShowProgress();
   void AskToCancel();
 
   const Shape shape_;
   std::shared_ptr<updaterlib::UpdaterService> service_;
   std::shared_ptr<Shared> shared_;
-  bool firstActivation_ = true;
   bool started_ = false;
   bool asking_ = false;
 };
