@@ -1,5 +1,6 @@
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -60,9 +61,14 @@ void InstallGrid::InitColumns() {
   Clear();
   setColumnCount(2);
   setHeaderLabels({platform::ui::LookUpText("DLG_TI_PACK_NAME"), platform::ui::LookUpText("DLG_TI_PACK_SIZE")});
+  // The size column takes the widest size text of the grid's font; the name
+  // column the rest of the grid's width.
+  const int sizeWidth = std::max(kSizeColumnWidth, fontMetrics().horizontalAdvance(QStringLiteral("00000.00 MB")) + 16);
   header()->setStretchLastSection(false);
   header()->resizeSection(0, kNameColumnWidth);
-  header()->resizeSection(1, kSizeColumnWidth);
+  header()->resizeSection(1, sizeWidth);
+  header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  header()->setSectionResizeMode(1, QHeaderView::Fixed);
   headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
