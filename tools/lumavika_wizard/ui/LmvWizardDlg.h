@@ -56,6 +56,7 @@ protected:
 
 private:
   void ChooseLanguage();
+  void ApplyLanguage();
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
 
