@@ -177,6 +177,10 @@ bool TabInstall::Init() {
 
 void TabInstall::StopService() {
   ++generation_;  // reports of the old service still on their way are dropped
+  if (busyCursor_) {
+    busyCursor_ = false;
+    platform::ui::SetBusyCursor(false);
+  }
   if (!updaterService_) return;
   std::shared_ptr<updaterlib::UpdaterService> service = std::move(updaterService_);
   service->taskDoneNotifier.RemoveListener(this);
