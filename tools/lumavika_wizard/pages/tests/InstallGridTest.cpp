@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -243,6 +244,7 @@ TEST_F(InstallGridTest, UninstallModeMarksNothingAndCountsRemovalsAsFreed) {
   EXPECT_FALSE(InstallGrid::IsChecked(core));
   EXPECT_TRUE(InstallGrid::IsLocked(core));
   EXPECT_EQ(InstallGrid::RowImage(atlas), InstallGrid::kImageHandheld);
+  EXPECT_FALSE(atlas->icon(0).pixmap(16, 16).isNull());  // the image is compiled in
   EXPECT_EQ(atlas->text(1), "256.00 MB");
   EXPECT_FALSE(grid.HasSelection());
   EXPECT_FALSE(button.isEnabled());
@@ -255,6 +257,10 @@ TEST_F(InstallGridTest, UninstallModeMarksNothingAndCountsRemovalsAsFreed) {
   EXPECT_EQ(label2.text(), "Change: -256.00 MB");
   EXPECT_EQ(grid.BytesNeeded(), -static_cast<int64_t>(256 * kMiB));
   EXPECT_TRUE(button.isEnabled());
+  grid.resize(450, 180);
+  const QString folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(grid.grab().save(folder + "/grid_uninstall.png", "PNG"));
   for (const auto& [id, operation] : grid.GetSelection()) {
     EXPECT_EQ(operation, id == InstallGrid::PackageIdOf(atlas) ? InstallGrid::kOperationRemove
                                                                : InstallGrid::kOperationNone);
