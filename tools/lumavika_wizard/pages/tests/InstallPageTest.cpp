@@ -288,6 +288,12 @@ TEST_F(InstallPageTest, SynchronisesByItselfThenShowsPackagesGroupsAndSizes) {
   page->Grid().scrollToTop();
   SaveScreenshot(host, "install_page_en.png");
 
+  // The button hands the page to the installation command plugged in.
+  TabInstall* commanded = nullptr;
+  page->SetInstallCommand([&](TabInstall& target) { commanded = &target; });
+  page->ControlAs<QPushButton>(TabInstall::kIdInstall)->click();
+  EXPECT_EQ(commanded, page.get());
+
   // A second check while one runs is refused; the server's own message shows.
   server.Queue("/packages/", {.body = ErrorDescription(), .contentType = "text/xml",
                               .delay = std::chrono::milliseconds(100)});
