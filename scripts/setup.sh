@@ -17,6 +17,7 @@ packages=(
   libboost-dev libboost-iostreams-dev liblzma-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev locales-all
   fonts-dejavu-core libgl-dev
+  zlib1g-dev
 )
 
 missing=()
