@@ -87,14 +87,14 @@ int32_t AngleOfVector(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0) {
       return 0;
     }
-    return ay >= ax ? ArctanOfRatio(ax, ay) : kQuarterTurn - ArctanOfRatio(ay, ax);
+    return ay >= ax ? ArctanOfRatio(ax, ay) : kAngleQuarterTurn - ArctanOfRatio(ay, ax);
   }
   if (dx >= 0) {  // dy < 0
-    return ay > ax ? kHalfTurn - ArctanOfRatio(ax, ay) : kQuarterTurn + ArctanOfRatio(ay, ax);
+    return ay > ax ? kAngleHalfTurn - ArctanOfRatio(ax, ay) : kAngleQuarterTurn + ArctanOfRatio(ay, ax);
   }
   if (dy < 0) {  // dx < 0
-    return ax < ay ? kHalfTurn + ArctanOfRatio(ax, ay) : kThreeQuarterTurn - ArctanOfRatio(ay, ax);
+    return ax < ay ? kAngleHalfTurn + ArctanOfRatio(ax, ay) : kAngleThreeQuarterTurn - ArctanOfRatio(ay, ax);
   }
   // dx < 0, dy >= 0
-  return ay < ax ? kThreeQuarterTurn + ArctanOfRatio(ay, ax) : kFullTurn - ArctanOfRatio(ax, ay);
+  return ay < ax ? kAngleThreeQuarterTurn + ArctanOfRatio(ay, ax) : kAngleFullTurn - ArctanOfRatio(ax, ay);
 }

@@ -14,10 +14,10 @@
 inline constexpr int kSineTableSize = 1441;
 inline constexpr int kArctanTableSize = 1025;
 inline constexpr int32_t kFixedOne = 1 << 24;        // sin(90 degrees) in the sine table
-inline constexpr int32_t kQuarterTurn = 0x5A00;      // 90 degrees in 1/256 degree
-inline constexpr int32_t kHalfTurn = 0xB400;
-inline constexpr int32_t kThreeQuarterTurn = 0x10E00;
-inline constexpr int32_t kFullTurn = 0x16800;
+inline constexpr int32_t kAngleQuarterTurn = 0x5A00;      // 90 degrees in 1/256 degree
+inline constexpr int32_t kAngleHalfTurn = 0xB400;
+inline constexpr int32_t kAngleThreeQuarterTurn = 0x10E00;
+inline constexpr int32_t kAngleFullTurn = 0x16800;
 
 const int32_t* SineTable();
 const int32_t* ArctanTable();
