@@ -43,7 +43,7 @@ bool ShapeBuilder::Reserve(uint32_t bytes) {
     return false;
   }
   if (data_) {
-    std::memcpy(grown.get(), data_, capacity_);
+    std::memcpy(grown.get(), data_, used_);
   }
   owned_ = std::move(grown);
   data_ = owned_.get();
@@ -83,8 +83,10 @@ bool ShapeBuilder::CopyPart(const ShapePart& part) {
   // A part inside this builder's own buffer is found again at its offset
   // after the buffer grows.
   const auto* source = reinterpret_cast<const uint8_t*>(&part);
-  const bool inOwnBuffer = data_ && source >= data_ && source < data_ + used_;
-  const size_t sourceOffset = inOwnBuffer ? static_cast<size_t>(source - data_) : 0;
+  const auto address = reinterpret_cast<uintptr_t>(source);
+  const auto start = reinterpret_cast<uintptr_t>(data_);
+  const bool inOwnBuffer = data_ && address >= start && address < start + used_;
+  const size_t sourceOffset = inOwnBuffer ? address - start : 0;
   if (!Reserve(static_cast<uint32_t>(size))) {
     return false;
   }
