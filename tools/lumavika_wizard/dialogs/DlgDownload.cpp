@@ -2,7 +2,7 @@
 
 #include "platform/ui/DialogResults.h"
 #include "tools/lumavika_wizard/dialogs/ProgressDialogTemplates.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "platform/ui/DialogTexts.h"
 #include "updaterlib/UpdaterEvents.h"
 #include "updaterlib/UpdaterService.h"
 
@@ -24,10 +24,10 @@ void DlgDownload::SetPackages(const std::vector<std::pair<int32_t, int32_t>>& pa
 }
 
 void DlgDownload::StartRun(updaterlib::UpdaterService& service) {
-  labelText_ = WizardText("DLG_DOWN_TEXT");
+  labelText_ = platform::ui::LookUpText("DLG_DOWN_TEXT");
   service.PreparePackages(packages_);
   SetControlText(kIdLabel, labelText_);
-  SetControlText(kIdCancel, WizardText("BTN_CANCEL"));
+  SetControlText(kIdCancel, platform::ui::LookUpText("BTN_CANCEL"));
 }
 
 int DlgDownload::ResultOfRun(int32_t code, bool cancelled) const {

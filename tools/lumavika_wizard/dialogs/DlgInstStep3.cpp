@@ -4,9 +4,11 @@
 
 #include "platform/ui/DialogResults.h"
 #include "tools/lumavika_wizard/dialogs/ProgressDialogTemplates.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "platform/ui/DialogTexts.h"
 #include "updaterlib/UpdaterEvents.h"
 #include "updaterlib/UpdaterService.h"
+
+using platform::ui::LookUpText;
 
 DlgInstStep3::DlgInstStep3(std::shared_ptr<updaterlib::UpdaterService> service)
     : ServiceProgressDialog(CopyDialogTemplate(),
@@ -17,9 +19,9 @@ DlgInstStep3::DlgInstStep3(std::shared_ptr<updaterlib::UpdaterService> service)
 
 bool DlgInstStep3::OnInitDialog() {
   ServiceProgressDialog::OnInitDialog();
-  SetControlText(kIdTotalLabel, WizardText(updateTexts ? "DLG_IS4_ACTTOTAL" : "DLG_IS4_TOTAL"));
-  SetControlText(kIdFileLabel, WizardText(updateTexts ? "DLG_IS4_ACTFILE" : "DLG_IS4_FILE"));
-  SetControlText(kIdCancel, WizardText("BTN_CANCEL"));
+  SetControlText(kIdTotalLabel, LookUpText(updateTexts ? "DLG_IS4_ACTTOTAL" : "DLG_IS4_TOTAL"));
+  SetControlText(kIdFileLabel, LookUpText(updateTexts ? "DLG_IS4_ACTFILE" : "DLG_IS4_FILE"));
+  SetControlText(kIdCancel, LookUpText("BTN_CANCEL"));
   return true;
 }
 
@@ -31,7 +33,7 @@ void DlgInstStep3::StartRun(updaterlib::UpdaterService& service) {
   service.StartProcessPackages();
 }
 
-QString DlgInstStep3::ProgressLabel() const { return WizardText("DLG_IS3_TOTAL"); }
+QString DlgInstStep3::ProgressLabel() const { return LookUpText("DLG_IS3_TOTAL"); }
 
 int DlgInstStep3::ResultOfRun(int32_t code, bool /*cancelled*/) const {
   // The service's word: a cancel that came after the last file still ends

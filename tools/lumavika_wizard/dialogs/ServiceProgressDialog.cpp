@@ -8,7 +8,7 @@
 
 #include "ostrellib/debug/Log.h"
 #include "platform/ui/Prompts.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "platform/ui/DialogTexts.h"
 #include "updaterlib/UpdaterEvents.h"
 #include "updaterlib/UpdaterService.h"
 
@@ -23,6 +23,17 @@ using platform::ui::kResultCancelled;
 constexpr uint32_t kMsgCommand = 0x0111;
 constexpr uintptr_t kCmdRunEnded = 1;   // lParam: the run's end code
 constexpr uintptr_t kCmdProgress = 3;
+
+// Asks by localisation keys through the dialog layer's prompts.
+int AskByKeys(QWidget* parent, const char* captionKey, const char* textKey, unsigned style) {
+  platform::ui::MessageBoxRequest request;
+  request.captionKey = captionKey;
+  request.textKey = textKey;
+  request.caption = platform::ui::LookUpText(captionKey);
+  request.text = platform::ui::LookUpText(textKey);
+  request.style = style;
+  return platform::ui::CurrentPrompts().ShowMessageBox(parent, request);
+}
 
 } // namespace
 
@@ -153,8 +164,8 @@ void ServiceProgressDialog::OnCommand(int id) {
 void ServiceProgressDialog::AskToCancel() {
   if (asking_ || IsEnded() || shared_->cancelled.load()) return;
   asking_ = true;
-  const int answer = WizardMessageBox(this, "MB_CAP_LMV", "MB_TEXT_Q_INSTEND",
-                                      platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
+  const int answer = AskByKeys(this, "MB_CAP_LMV", "MB_TEXT_Q_INSTEND",
+                               platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
   asking_ = false;
   // The run may have ended while the question was open.
   if (answer != kIdYes || IsEnded()) return;

@@ -1,0 +1,279 @@
+// The install page's installation command over the real pieces: the page on
+// a card folder or the emulated handheld (the real agent), the update
+// catalogue on 127.0.0.1, the updater service, the download, copy and result
+// dialogs; the closing result is recorded where the result dialog runs.
+// Install two packages, then remove one on the uninstall page; a cancelled
+// download; the space check.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include "ostrellib/core/ConfigFile.h"
+#include "platform/ui/DialogResults.h"
+#include "platform/ui/QuitMessage.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "tests/e2e/InstallFixture.h"
+#include "tools/lumavika_wizard/dialogs/DlgDownload.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
+#include "tools/lumavika_wizard/pages/InstallCommand.h"
+#include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/ui/LocaleManager.h"
+#include "tools/lumavika_wizard/ui/WizardGlobals.h"
+#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "updaterlib/UpdaterService.h"
+
+namespace {
+
+using platform::ui::ScriptedPrompts;
+
+constexpr auto kLimit = std::chrono::seconds(20);
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto limit = std::chrono::steady_clock::now() + kLimit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  QApplication::processEvents();
+  return true;
+}
+
+void SaveScreenshot(QWidget& widget, const std::string& name) {
+  const QString folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
+  QDir().mkpath(folder);
+  EXPECT_TRUE(widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
+}
+
+template <typename T>
+T* RunningDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = dynamic_cast<T*>(widget); dialog != nullptr && dialog->IsRunningModal() && !dialog->IsEnded()) {
+      return dialog;
+    }
+  }
+  return nullptr;
+}
+
+// What the user saw while the command ran.
+struct Seen {
+  bool mainHiddenDuringDownload = false;
+  bool mainHiddenDuringCopy = false;
+  int results = 0;  // closing results shown
+  bool succeeded = false;
+  bool uninstall = false;
+  bool mainHiddenDuringResult = false;
+};
+
+class InstallCommandTest : public InstallFixture, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    InstallFixture::SetUp();
+    if (GetParam()) {
+      Control("Cards=Storage Card:32M\n");
+      ChooseHandheld();
+    } else {
+      env.Set("LMV_CARD_ROOTS", CardRoot().c_str());  // the card reader's drives: this card
+      ChooseCard();
+    }
+    SetSpace(64ull << 20, 64ull << 20);
+    ResetWizardGlobals();
+    platform::ui::ClearQuitMessage();
+    RequestedLanguage = 1033;
+    locale = std::make_unique<LocaleManager>(qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() +
+                                             "/tools/lumavika_wizard/locales/");
+    locale->SetLanguage();
+    InstallWizardTextLookup();
+    GetConfigIni()->SetString("Updater", "PackagesUrl", catalogue->DescriptionUrl().c_str());
+  }
+
+  void TearDown() override {
+    page.reset();
+    locale.reset();
+    InstallFixture::TearDown();
+  }
+
+  // The chosen storage's byte counts, as the target choice would have read them.
+  void SetSpace(uint64_t free, uint64_t total) {
+    if (TargetIsDevice) {
+      MountPoint point = SelectedMountPoint;
+      point.free = free;
+      point.total = total;
+      SelectMountPoint(point);
+    } else {
+      LogicalDrive drive = SelectedLogicalDrive;
+      drive.free = free;
+      drive.total = total;
+      SelectLogicalDrive(drive);
+    }
+  }
+
+  std::string Name(const std::string& base) const { return base + (GetParam() ? "_handheld" : "_card"); }
+
+  // The page as the main dialog has it, in a window of its own, synchronised.
+  void OpenPage(bool uninstall) {
+    page = std::make_unique<TabInstall>();
+    page->CreateChild(&host);
+    page->SetInstallCommand(MakeInstallCommand([this](QWidget* owner, bool succeeded, bool uninstall) {
+      EXPECT_EQ(owner, page.get());
+      ++seen.results;
+      seen.succeeded = succeeded;
+      seen.uninstall = uninstall;
+      seen.mainHiddenDuringResult = !host.isVisible();
+    }));
+    host.resize(page->size());
+    host.show();
+    page->SetMode(uninstall);
+    ASSERT_TRUE(WaitUntil([&] {
+      return page->Service() && page->Service()->GetState() == 0 && page->IsSynchronised() &&
+             page->Grid().topLevelItemCount() > 0;
+    }));
+  }
+
+  void Check(const std::vector<std::string>& names) {
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = 0; i < page->Grid().topLevelItemCount(); ++i) pending.push_back(page->Grid().topLevelItem(i));
+    int checked = 0;
+    while (!pending.empty()) {
+      QTreeWidgetItem* item = pending.back();
+      pending.pop_back();
+      for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+      for (const std::string& name : names) {
+        if (InstallGrid::IsPackageRow(item) && item->text(0).toStdString() == name) {
+          item->setCheckState(0, Qt::Checked);
+          ++checked;
+        }
+      }
+    }
+    ASSERT_EQ(checked, static_cast<int>(names.size()));
+  }
+
+  // Clicks the page's action button as a user; screenshots of the dialogs
+  // on the way.
+  Seen ClickInstall(const std::string& shots, std::function<void(DlgDownload&)> duringDownload = nullptr) {
+    seen = Seen();
+    auto poll = std::make_shared<std::function<void()>>();
+    bool downloadSeen = false;
+    bool copySeen = false;
+    *poll = [&, poll] {
+      if (!*poll) return;  // the click has returned: nothing here may be touched
+      if (auto* download = RunningDialog<DlgDownload>(); download != nullptr && !downloadSeen) {
+        downloadSeen = true;
+        seen.mainHiddenDuringDownload = !host.isVisible();
+        SaveScreenshot(*download, Name(shots + "_download"));
+        if (duringDownload) duringDownload(*download);
+      }
+      if (auto* copy = RunningDialog<DlgInstStep3>(); copy != nullptr && !copySeen) {
+        copySeen = true;
+        seen.mainHiddenDuringCopy = !host.isVisible();
+        SaveScreenshot(*copy, Name(shots + "_copy"));
+      }
+      if (!copySeen) QTimer::singleShot(5, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+    page->ControlAs<QPushButton>(TabInstall::kIdInstall)->click();
+    *poll = nullptr;
+    return seen;
+  }
+
+  std::unique_ptr<LocaleManager> locale;
+  Seen seen;
+  QWidget host;
+  std::unique_ptr<TabInstall> page;
+};
+
+TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
+  OpenPage(false);
+  SaveScreenshot(host, Name("command_page"));
+  SetSpace(64ull << 20, 64ull << 20);
+  page->UpdateTargetLabel();
+  const QString targetBefore = page->ControlText(TabInstall::kIdTargetLabel);
+  Check({"alpha", "gamma"});
+  const Seen install = ClickInstall("command_install");
+  // The page was refreshed: the target label shows the storage's space read again.
+  EXPECT_NE(page->ControlText(TabInstall::kIdTargetLabel), targetBefore);
+  EXPECT_TRUE(install.mainHiddenDuringDownload);
+  EXPECT_TRUE(install.mainHiddenDuringCopy);
+  EXPECT_EQ(install.results, 1);
+  EXPECT_TRUE(install.succeeded);
+  EXPECT_FALSE(install.uninstall);
+  EXPECT_TRUE(install.mainHiddenDuringResult);
+  EXPECT_TRUE(host.isVisible());
+  ExpectInstalled({"alpha", "gamma"});
+  EXPECT_TRUE(NoFileInPlace(productFolder, Package("beta")));
+  EXPECT_EQ(TempFolder::Read(productFolder + "/package.dat"), kPackageDat);
+
+  // The uninstall page lists the installed packages; one goes, also from a
+  // full card (a removal needs no space).
+  page.reset();
+  OpenPage(true);
+  Check({"alpha"});
+  SetSpace(0, 64ull << 20);
+  const Seen removal = ClickInstall("command_uninstall");
+  EXPECT_EQ(removal.results, 1);
+  EXPECT_TRUE(removal.succeeded);
+  EXPECT_TRUE(removal.uninstall);
+  ExpectInstalled({"gamma"});
+  EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
+  const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
+  EXPECT_NE(db.statusByName.at("alpha"), 4);
+}
+
+TEST_P(InstallCommandTest, CancelledDownloadShowsTheFailureAndLeavesTheTarget) {
+  OpenPage(false);
+  const std::vector<std::string> before = FilesBelow(productFolder);
+  catalogue->HoldNextTransferOf("beta.ogg");
+  ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::ui::kIdYes);
+  Check({"beta"});
+  const Seen cancelled = ClickInstall("command_cancel", [&](DlgDownload& download) {
+    QTimer::singleShot(0, &download, [&] {
+      ASSERT_TRUE(WaitUntil([&] { return catalogue->RequestsOf("beta.ogg") >= 1; }));
+      download.ControlAs<QPushButton>(DlgDownload::kIdCancel)->click();
+    });
+  });
+  catalogue->ReleaseHeld();
+  EXPECT_EQ(cancelled.results, 1);
+  EXPECT_FALSE(cancelled.succeeded);
+  EXPECT_FALSE(cancelled.uninstall);
+  EXPECT_TRUE(host.isVisible());
+  EXPECT_EQ(FilesBelow(productFolder), before);
+}
+
+TEST_P(InstallCommandTest, SpaceCheckTakesFreeAndTotalBytes) {
+  OpenPage(false);
+  Check({"alpha"});  // 43000 bytes
+  struct Case {
+    uint64_t free;
+    uint64_t total;
+    bool refused;
+  };
+  const Case cases[] = {
+      {42999, 1 << 20, true},   // too little free
+      {1 << 20, 42999, true},   // free suffices, the storage is smaller than needed
+  };
+  for (const Case& c : cases) {
+    SetSpace(c.free, c.total);
+    ScriptedPrompts prompts;
+    page->OnInstall();
+    EXPECT_EQ(seen.results, 0);  // nothing ran
+    ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+    EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_NOSPACE");
+    EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_ERROR");
+    EXPECT_TRUE(host.isVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, InstallCommandTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Handheld" : "Card";
+                         });
+
+} // namespace
