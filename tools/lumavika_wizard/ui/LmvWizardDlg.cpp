@@ -12,6 +12,7 @@
 #include "platform/ui/Prompts.h"
 #include "platform/ui/QuitMessage.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
@@ -124,6 +125,8 @@ void LmvWizardDlg::CreatePages() {
   if (installPage_) return;
   installPage_ = std::make_unique<TabInstall>();
   pages_->Create(installPage_.get(), TabInstall::kTemplateId, this);
+  // The install command; no closing result dialog is plugged in yet.
+  installPage_->SetInstallCommand(MakeInstallCommand(nullptr));
   installPage_->SetMode(uninstallMode_);
 }
 
