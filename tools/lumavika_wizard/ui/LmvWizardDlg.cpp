@@ -1,6 +1,10 @@
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <QIcon>
@@ -11,6 +15,12 @@
 #include "platform/ui/IconButton.h"
 #include "platform/ui/Prompts.h"
 #include "platform/ui/QuitMessage.h"
+#include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/DeviceConnection.h"
+#include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/device/ProductFolder.h"
+#include "tools/lumavika_wizard/device/RapiCalls.h"
+#include "tools/lumavika_wizard/dialogs/InstallWizard.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -23,21 +33,17 @@ namespace {
 
 constexpr int kInstallPagePosition = 0;
 
-// The decimal value of the leading digits; 0 when there are none.
-int LeadingNumber(std::u16string_view text) {
+// The decimal value of the leading digits; 0 when there are none. A value
+// too large for an int stays at the largest int (no language has such an
+// id, so the texts fall back to English).
+template <typename Char>
+int LeadingNumber(std::basic_string_view<Char> text) {
+  constexpr int kMax = std::numeric_limits<int>::max();
   int value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') break;
-    value = value * 10 + (c - u'0');
-  }
-  return value;
-}
-
-int LeadingNumber(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
+  for (Char c : text) {
+    if (c < Char('0') || c > Char('9')) break;
+    const int digit = static_cast<int>(c - Char('0'));
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
   }
   return value;
 }
@@ -69,13 +75,42 @@ bool LmvWizardDlg::OnInitDialog() {
     platform::ui::PostQuitMessage();
     return true;
   }
-  return RunTargetChoiceAndCreatePages();
+  // The target comes before any page: without one there are no pages, and
+  // after a cancel the quit message posted by the choice ends the wizard.
+  if (RunInstallWizard(true, 0) != kTargetChosen) {
+    setWindowState(windowState() | Qt::WindowMinimized);
+    return true;
+  }
+  const bool created = RunTargetChoiceAndCreatePages();
+  if (created) LookForTargetDatabase();
+  return created;
+}
+
+void LmvWizardDlg::LookForTargetDatabase() {
+  Astring path;
+  if (TargetIsDevice) {
+    RapiConnector connector;
+    if (!EnsureDeviceConnection(&connector)) return;  // it told the user
+    path = EnsureTrailingSlash(SelectedMountPoint.name, false);
+    path.Append(GetProductFolder());
+    path.Append("packages");
+    if (DeviceFileExists(QString::fromUtf8(path.c_str()).toStdU16String())) return;
+  } else {
+    path = EnsureTrailingSlash(SelectedLogicalDrive.root, false);
+    path.Append(GetProductFolder());
+    path.Append("packages");
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path.c_str()), ignored)) return;
+  }
+  // Nothing installed on the target yet: there is only installing to do.
+  SetInstallPageMode(false);
+  ShowTab(installPage_, kInstallPagePosition);
 }
 
 void LmvWizardDlg::ChooseLanguage() {
   RequestedLanguage = -1;
   std::string value;
-  if (platform::ReadUserSetting("Language", &value) && !value.empty()) RequestedLanguage = LeadingNumber(value);
+  if (platform::ReadUserSetting("Language", &value) && !value.empty()) RequestedLanguage = LeadingNumber(std::string_view(value));
   if (RequestedLanguage == -1) RequestedLanguage = static_cast<int>(platform::GetUserDefaultLanguageId());
 }
 
@@ -90,7 +125,7 @@ bool LmvWizardDlg::DecideMode() {
   }
   if (arguments_[1] == u"only_install") {
     WizardMode = kWizardModeDirectInstall;
-    RequestedLanguage = LeadingNumber(arguments_[3]);
+    RequestedLanguage = LeadingNumber(std::u16string_view(arguments_[3]));
     if (locale != nullptr) RequestedLanguage = static_cast<int>(locale->SetLanguage());
     ApplyLanguage();
     EnableControl(kIdInstall, true);
@@ -129,6 +164,8 @@ void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
 void LmvWizardDlg::SetInstallPageMode(bool uninstall) { uninstallMode_ = uninstall; }
 
 void LmvWizardDlg::OnCommand(int id) {
+  // Without a target there are no pages, and no button acts on one.
+  if (installPage_ == nullptr) return;
   switch (id) {
     case kIdInstall:
       SetInstallPageMode(false);

@@ -51,6 +51,9 @@ protected:
 private:
   void ChooseLanguage();
   void ApplyLanguage();
+  // When the target holds no package database yet, the install page is put
+  // into its install mode.
+  void LookForTargetDatabase();
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
 

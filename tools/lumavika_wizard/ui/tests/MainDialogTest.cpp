@@ -17,6 +17,9 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempFolder.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
@@ -28,13 +31,6 @@ using platform::ui::IconButton;
 using platform::ui::ScriptedPrompts;
 
 std::string SourceLocales() { return qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/"; }
-
-LmvWizardDlg* FindMainDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = dynamic_cast<LmvWizardDlg*>(widget)) return dialog;
-  }
-  return nullptr;
-}
 
 QString ButtonText(LmvWizardDlg& dialog, int id) { return dialog.ControlAs<QPushButton>(id)->text(); }
 
@@ -60,6 +56,8 @@ protected:
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
     qputenv("LANG", "en_US.UTF-8");
+    std::filesystem::create_directories(config_ / "card");
+    qputenv("LMV_CARD_ROOTS", (config_ / "card").string().c_str());
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
   }
@@ -70,11 +68,16 @@ protected:
     std::ofstream(config_ / "Ostrel Software" / "LumavikaWizard.ini") << "[LumavikaWizard]\nLanguage=" << value << "\n";
   }
 
-  // Runs the wizard with the arguments; `act` runs once the main dialog is up.
+  // Runs the wizard with the arguments: the target choice takes the card
+  // (Next in both steps), then `act` runs once the main dialog is up.
   int RunWizard(std::vector<std::u16string> arguments, std::function<void(LmvWizardDlg&)> act) {
-    QTimer::singleShot(0, [this, act] {
-      LmvWizardDlg* dialog = FindMainDialog();
-      if (dialog == nullptr || !dialog->IsRunningModal()) return;
+    DialogDriver driver([this, act](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr || dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+        DialogDriver::Click(up, DlgInstStep1::kIdNext);
+        return;
+      }
+      auto* dialog = dynamic_cast<LmvWizardDlg*>(&up);
+      if (dialog == nullptr || seen_.found) return;
       seen_.found = true;
       seen_.title = dialog->windowTitle();
       seen_.version = dialog->ControlText(LmvWizardDlg::kIdVersion);
@@ -210,6 +213,7 @@ TEST_F(MainDialogTest, QtsOwnButtonsSpeakTheWizardsLanguage) {
   const Case cases[] = {{"1031", "&Ja", "&Nein"}, {"1033", "&Yes", "&No"}};
   for (const Case& c : cases) {
     ResetWizardGlobals();
+    seen_ = Seen();
     fs::remove_all(config_ / "Ostrel Software");
     WriteLanguageSetting(c.language);
     ScriptedPrompts prompts;
