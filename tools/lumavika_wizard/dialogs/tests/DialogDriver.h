@@ -15,7 +15,7 @@
 
 #include "platform/ui/DialogBase.h"
 
-class DialogDriver {
+class DialogDriver : public QObject {
 public:
   // act: called once per appearance of a dialog.
   explicit DialogDriver(std::function<void(platform::ui::DialogBase&)> act) : act_(std::move(act)) {
@@ -38,6 +38,13 @@ public:
     QApplication::sendEvent(target, &press);
   }
 
+protected:
+  // Shown again (also within one turn of the loop): a new appearance.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) acted_.erase(static_cast<platform::ui::DialogBase*>(watched));
+    return false;
+  }
+
 private:
   void Look() {
     for (auto it = acted_.begin(); it != acted_.end();) {
@@ -48,6 +55,7 @@ private:
       if (dialog == nullptr || !Alive(dialog) || acted_.count(dialog) != 0) continue;
       acted_.insert(dialog);
       QObject::connect(dialog, &QObject::destroyed, &timer_, [this, dialog] { acted_.erase(dialog); });
+      dialog->installEventFilter(this);
       QTimer::singleShot(0, dialog, [this, dialog] { act_(*dialog); });
       return;
     }
