@@ -1,7 +1,6 @@
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +20,7 @@
 #include "tools/lumavika_wizard/device/ProductFolder.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/dialogs/InstallWizard.h"
+#include "tools/lumavika_wizard/ui/CommandLine.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -33,20 +33,6 @@ namespace {
 
 constexpr int kInstallPagePosition = 0;
 
-// The decimal value of the leading digits; 0 when there are none. A value
-// too large for an int stays at the largest int (no language has such an
-// id, so the texts fall back to English).
-template <typename Char>
-int LeadingNumber(std::basic_string_view<Char> text) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  int value = 0;
-  for (Char c : text) {
-    if (c < Char('0') || c > Char('9')) break;
-    const int digit = static_cast<int>(c - Char('0'));
-    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
-  }
-  return value;
-}
 
 } // namespace
 
@@ -110,7 +96,9 @@ void LmvWizardDlg::LookForTargetDatabase() {
 void LmvWizardDlg::ChooseLanguage() {
   RequestedLanguage = -1;
   std::string value;
-  if (platform::ReadUserSetting("Language", &value) && !value.empty()) RequestedLanguage = LeadingNumber(std::string_view(value));
+  if (platform::ReadUserSetting("Language", &value) && !value.empty()) {
+    RequestedLanguage = LeadingNumber(std::string_view(value));
+  }
   if (RequestedLanguage == -1) RequestedLanguage = static_cast<int>(platform::GetUserDefaultLanguageId());
 }
 

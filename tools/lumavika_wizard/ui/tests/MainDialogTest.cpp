@@ -19,6 +19,8 @@
 #include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/InstResultDialogs.h"
+#include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
@@ -89,6 +91,11 @@ protected:
       seen_.installMarked = dialog->ControlAs<IconButton>(LmvWizardDlg::kIdInstall)->HasSelectedMark();
       act(*dialog);
     });
+    return Launch(arguments);
+  }
+
+  // Runs the wizard as the program does; the test's driver acts on its windows.
+  int Launch(const std::vector<std::u16string>& arguments) {
     LmvWizardApp app(SourceLocales());
     EXPECT_FALSE(app.InitInstance(arguments));
     EXPECT_NE(app.threadManager, nullptr);
@@ -228,6 +235,98 @@ TEST_F(MainDialogTest, QtsOwnButtonsSpeakTheWizardsLanguage) {
     });
     EXPECT_EQ(yes, c.yes) << c.language;
     EXPECT_EQ(no, c.no) << c.language;
+  }
+}
+
+TEST_F(MainDialogTest, ACancelledTargetChoiceAtStartUpEndsTheWizardAfterTheFailureDialogInDirectInstallMode) {
+  struct Case { std::vector<std::u16string> arguments; bool closeBox; bool failureShown; };
+  const Case cases[] = {
+      {{u"lmv_wizard", u"only_install", u"x", u"1033"}, false, true},
+      {{u"lmv_wizard", u"only_install", u"x", u"1033"}, true, true},
+      {{u"lmv_wizard"}, false, false},
+      {{u"lmv_wizard"}, true, false},
+  };
+  for (const Case& c : cases) {
+    ResetWizardGlobals();
+    platform::ui::ClearQuitMessage();
+    ScriptedPrompts prompts;
+    prompts.AnswerMessageBox(platform::ui::kIdYes);  // the close box's question
+    QString failureText;
+    bool mainShown = false;
+    DialogDriver driver([&](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+        if (c.closeBox) {
+          up.close();
+        } else {
+          DialogDriver::Press(up, Qt::Key_Escape);
+        }
+      } else if (dynamic_cast<InstFailedDialog*>(&up) != nullptr) {
+        failureText = up.ControlText(InstFailedDialog::kIdText);
+        DialogDriver::Click(up, InstFailedDialog::kIdClose);
+      } else if (dynamic_cast<LmvWizardDlg*>(&up) != nullptr) {
+        mainShown = true;
+        DialogDriver::Press(up, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(Launch(c.arguments), 0);
+    EXPECT_EQ(MainDialogResult, platform::ui::kResultQuit);
+    EXPECT_FALSE(mainShown);
+    EXPECT_EQ(failureText, c.failureShown ? QString("The installation could not be completed.") : QString());
+    // The close box asks first during the start-up choice; Escape does not.
+    EXPECT_EQ(prompts.messageBoxes.size(), c.closeBox ? 1u : 0u);
+    if (c.closeBox) {
+      EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_Q_INSTEND");
+    }
+    EXPECT_FALSE(TargetIsDevice);
+  }
+}
+
+TEST_F(MainDialogTest, ReturnInTheFirstStepAtStartUpIsNextAndTabReturnInTheMainDialogPressTheFocusedButton) {
+  ScriptedPrompts prompts;
+  bool uninstallReached = false;
+  bool stillRunning = false;
+  bool actedOnMissingPage = true;
+  DialogDriver driver([&](platform::ui::DialogBase& up) {
+    if (dynamic_cast<DlgInstStep1*>(&up) != nullptr || dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+      up.setFocus();  // no button has the focus: Return is the step's own Next
+      DialogDriver::Press(up, Qt::Key_Return);
+      return;
+    }
+    auto* main = dynamic_cast<LmvWizardDlg*>(&up);
+    if (main == nullptr) return;
+    main->Control(LmvWizardDlg::kIdInstall)->setFocus();
+    DialogDriver::Press(*main, Qt::Key_Tab);
+    uninstallReached = main->focusWidget() == main->Control(LmvWizardDlg::kIdUninstall);
+    DialogDriver::Press(*main, Qt::Key_Return);
+    stillRunning = main->IsRunningModal() && !main->IsEnded();
+    actedOnMissingPage = main->InUninstallMode();  // there is no install page to switch
+    DialogDriver::Press(*main, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Launch({u"lmv_wizard"}), 1);
+  EXPECT_TRUE(uninstallReached);
+  EXPECT_TRUE(stillRunning);
+  EXPECT_FALSE(actedOnMissingPage);
+  EXPECT_FALSE(SelectedLogicalDrive.root.IsEmpty());  // the card was chosen by Return
+}
+
+TEST_F(MainDialogTest, AnOverlongLanguageIdFallsBackToEnglish) {
+  struct Case { const char* setting; std::vector<std::u16string> arguments; };
+  const Case cases[] = {
+      {"99999999999999999999", {u"lmv_wizard"}},
+      {nullptr, {u"lmv_wizard", u"only_install", u"x", u"2147483648"}},
+  };
+  for (const Case& c : cases) {
+    ResetWizardGlobals();
+    seen_ = Seen();
+    fs::remove_all(config_ / "Ostrel Software");
+    if (c.setting != nullptr) WriteLanguageSetting(c.setting);
+    ScriptedPrompts prompts;
+    RunWizard(c.arguments, [](LmvWizardDlg& dialog) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&dialog, &escape);
+    });
+    EXPECT_EQ(RequestedLanguage, 1033);
+    EXPECT_EQ(seen_.installText, "Install");
   }
 }
 
