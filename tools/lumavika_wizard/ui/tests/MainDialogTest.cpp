@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
+#include "tools/lumavika_wizard/ui/WizardArtwork.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 
 namespace {
@@ -328,6 +330,21 @@ TEST_F(MainDialogTest, AnOverlongLanguageIdFallsBackToEnglish) {
     EXPECT_EQ(RequestedLanguage, 1033);
     EXPECT_EQ(seen_.installText, "Install");
   }
+}
+
+TEST(WizardArtworkTest, TheBannerCarriesNoText) {
+  // Text is drawn in light colours over the dark sky; the only light pixels
+  // the banner may have are those of the mark at its left end.
+  const QImage banner = QImage(kArtBanner).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(banner.isNull());
+  int light = 0;
+  for (int y = 0; y < banner.height(); ++y) {
+    for (int x = 66; x < banner.width(); ++x) {
+      const QColor c = banner.pixelColor(x, y);
+      if (c.red() > 190 && c.green() > 190 && c.blue() > 190) ++light;
+    }
+  }
+  EXPECT_EQ(light, 0);
 }
 
 TEST(SubFormCollectionTest, PlacesPagesInTheAreaAndLetsThemGo) {
