@@ -72,25 +72,26 @@ bool LmvWizardDlg::OnInitDialog() {
   return created;
 }
 
-void LmvWizardDlg::LookForTargetDatabase() {
+bool LmvWizardDlg::LookForTargetDatabase() {
   Astring path;
   if (TargetIsDevice) {
     RapiConnector connector;
-    if (!EnsureDeviceConnection(&connector)) return;  // it told the user
+    if (!EnsureDeviceConnection(&connector)) return false;  // it told the user
     path = EnsureTrailingSlash(SelectedMountPoint.name, false);
     path.Append(GetProductFolder());
     path.Append("packages");
-    if (DeviceFileExists(QString::fromUtf8(path.c_str()).toStdU16String())) return;
+    if (DeviceFileExists(QString::fromUtf8(path.c_str()).toStdU16String())) return true;
   } else {
     path = EnsureTrailingSlash(SelectedLogicalDrive.root, false);
     path.Append(GetProductFolder());
     path.Append("packages");
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::path(path.c_str()), ignored)) return;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path.c_str()), ignored)) return true;
   }
   // Nothing installed on the target yet: there is only installing to do.
   SetInstallPageMode(false);
   ShowTab(installPage_, kInstallPagePosition);
+  return false;
 }
 
 void LmvWizardDlg::ChooseLanguage() {

@@ -29,6 +29,12 @@ public:
   // marks the Install or Uninstall button by the page's mode.
   void ShowTab(platform::ui::DialogBase* page, int position);
 
+  // Looks for the package database in the product folder of the chosen
+  // target (connecting to the handheld first, which asks the user while it
+  // fails); when the target holds none yet, the install page is put into its
+  // install mode. True when the database was found.
+  bool LookForTargetDatabase();
+
   const std::vector<std::u16string>& Arguments() const { return arguments_; }
   CSubFormCollection& Pages() { return *pages_; }
   bool InUninstallMode() const { return uninstallMode_; }
@@ -51,9 +57,7 @@ protected:
 private:
   void ChooseLanguage();
   void ApplyLanguage();
-  // When the target holds no package database yet, the install page is put
-  // into its install mode.
-  void LookForTargetDatabase();
+
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
 

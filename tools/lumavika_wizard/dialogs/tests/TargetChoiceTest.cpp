@@ -137,15 +137,27 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
 
 TEST_F(TargetChoiceTest, TooLittleSpaceAndNoStorageGiveTheirMessagesAndTheStepStays) {
   std::filesystem::create_directories(DeviceRoot() + "/Storage Card");
-  Control("Capacity=8M\nCards=Storage Card:16M\n");
   MakeCards({"card"});
-  struct Case { bool device; bool noCard; uint64_t required; const char* text; const char* label; };
+  const char* const kTwoStorages = "Capacity=8M\nCards=Storage Card:16M\n";
+  // The agent's answer cannot be read: the handheld reports no storage.
+  const char* const kNoAnswer = "FailOpen=\\lmv_agent_output.dta\n";
+  struct Case {
+    bool device;
+    const char* control;
+    bool noCard;
+    uint64_t required;
+    const char* text;
+    const char* label;
+    int items;
+  };
   const Case cases[] = {
-      {true, false, 32 * kMiB, "MB_TEXT_NOSPACE", " 32.00 MB"},
-      {false, false, uint64_t{1} << 60, "MB_TEXT_NOSPACE", " 1099511627776.00 MB"},  // above 4 GiB, in full
-      {false, true, 0, "MB_TEXT_NOSTORAGE", nullptr},
+      {true, kTwoStorages, false, 32 * kMiB, "MB_TEXT_NOSPACE", " 32.00 MB", 2},
+      {true, kNoAnswer, false, 0, "MB_TEXT_NOSPACE", nullptr, 0},
+      {false, "", false, uint64_t{1} << 60, "MB_TEXT_NOSPACE", " 1099511627776.00 MB", 1},  // above 4 GiB, in full
+      {false, "", true, 0, "MB_TEXT_NOSTORAGE", nullptr, 0},
   };
   for (const Case& c : cases) {
+    Control(c.control);
     if (c.noCard) {
       env.Set("LMV_CARD_ROOTS", "");
       if (!ListCardDrives().empty()) GTEST_SKIP() << "this machine has a removable drive";
@@ -155,12 +167,14 @@ TEST_F(TargetChoiceTest, TooLittleSpaceAndNoStorageGiveTheirMessagesAndTheStepSt
     SelectLogicalDrive(LogicalDrive());
     bool stayedAfterMessage = false;
     QString label;
+    int items = -1;
     DialogDriver driver([&](DialogBase& up) {
       if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
         if (c.device) ChooseDevice(up);
         DialogDriver::Click(up, DlgInstStep1::kIdNext);
       } else if (dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
         label = up.ControlText(DlgInstStep2::kIdSizeLabel);
+        items = up.ControlAs<QComboBox>(DlgInstStep2::kIdStorageList)->count();
         up.ControlAs<QPushButton>(DlgInstStep2::kIdNext)->click();  // the message box answers at once
         stayedAfterMessage = up.IsRunningModal() && !up.IsEnded();
         DialogDriver::Press(up, Qt::Key_Escape);
@@ -168,6 +182,7 @@ TEST_F(TargetChoiceTest, TooLittleSpaceAndNoStorageGiveTheirMessagesAndTheStepSt
     });
     EXPECT_EQ(RunInstallWizard(false, c.required), kTargetChoiceCancelled) << c.text;
     EXPECT_TRUE(stayedAfterMessage) << c.text;
+    EXPECT_EQ(items, c.items) << c.text;
     ASSERT_EQ(prompts.messageBoxes.size(), 1u) << c.text;
     EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_ERROR");
     EXPECT_EQ(prompts.messageBoxes[0].textKey, c.text);

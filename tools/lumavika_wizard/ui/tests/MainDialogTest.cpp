@@ -21,7 +21,11 @@
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
 #include "tools/lumavika_wizard/dialogs/InstResultDialogs.h"
+#include "tests/support/EnvironmentGuard.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/RapiBinding.h"
+#include "tools/lumavika_wizard/device/RapiCalls.h"
+#include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
@@ -330,6 +334,49 @@ TEST_F(MainDialogTest, AnOverlongLanguageIdFallsBackToEnglish) {
     EXPECT_EQ(RequestedLanguage, 1033);
     EXPECT_EQ(seen_.installText, "Install");
   }
+}
+
+TEST_F(MainDialogTest, ThePackageDatabaseIsLookedForOnTheChosenTarget) {
+  ConnectDeviceLayer();
+  ASSERT_TRUE(IsRapiLoaded());
+  const fs::path card = config_ / "card";
+  const fs::path device = config_ / "device";
+  fs::create_directories(device / "Storage Card");
+  lmv::testing::EnvironmentGuard env;
+  env.Set("LMV_DEVICE_ROOT", device.c_str());
+  auto writeDatabase = [](const fs::path& productFolder) {
+    fs::create_directories(productFolder);
+    std::ofstream(productFolder / "packages") << "db";
+  };
+  ScriptedPrompts prompts;
+  LmvWizardDlg dialog({u"lmv_wizard"});
+
+  LogicalDrive drive;
+  drive.letter = card.c_str();
+  drive.root = (card.string() + "/").c_str();
+  SelectLogicalDrive(drive);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  writeDatabase(card / "Lumavika");
+  EXPECT_TRUE(dialog.LookForTargetDatabase());
+
+  MountPoint storage;
+  storage.name = "\\Storage Card\\";
+  SelectMountPoint(storage);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  writeDatabase(device / "Storage Card" / "Lumavika");
+  EXPECT_TRUE(dialog.LookForTargetDatabase());
+  EXPECT_TRUE(prompts.messageBoxes.empty());
+
+  // An unreachable handheld: the connection question, then nothing more.
+  std::ofstream(device / ".emulator.ini") << "Attached=0\n";
+  rapicall::CeRapiUninit();
+  prompts.AnswerMessageBox(platform::ui::kIdNo);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+  EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_ERRCONNDEV");
+  rapicall::CeRapiUninit();
+  SelectLogicalDrive(LogicalDrive());
+  SelectedMountPoint = MountPoint();
 }
 
 TEST(WizardArtworkTest, TheBannerCarriesNoText) {
