@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kInstallPagePosition = 0;
 
-
 } // namespace
 
 LmvWizardDlg::LmvWizardDlg(std::vector<std::u16string> arguments)

@@ -45,9 +45,9 @@ protected:
   void OnClose() override;
   void OnCommand(int id) override;
 
-  // The target choice, the pages and the look for the package database on
-  // the target follow the mode and language steps. Until they are built this
-  // stand-in only captions the page buttons and marks Install.
+  // The pages, created once the target is chosen (the look for the package
+  // database on the target follows). Until they are built this stand-in only
+  // captions the page buttons and marks Install.
   virtual bool RunTargetChoiceAndCreatePages();
 
   // Switches the install page between installing and uninstalling (the page
@@ -57,7 +57,6 @@ protected:
 private:
   void ChooseLanguage();
   void ApplyLanguage();
-
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
 
