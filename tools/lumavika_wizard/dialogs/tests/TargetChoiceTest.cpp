@@ -95,6 +95,16 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
   std::filesystem::create_directories(DeviceRoot() + "/Storage Card");
   std::filesystem::create_directories(DeviceRoot() + "/SD Card");
   Control("Capacity=32M\nCards=Storage Card:64M, SD Card:16M\n");
+  // The navigation program's variables file, read-only as the copy leaves
+  // files on the handheld: choosing its storage makes it writable again.
+  const std::string variables = DeviceRoot() + "/Storage Card/Lumavika/lmvvars.bin";
+  std::filesystem::create_directories(DeviceRoot() + "/Storage Card/Lumavika");
+  std::ofstream(variables) << "vars";
+  std::filesystem::permissions(variables, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  auto writable = [&] {
+    return (std::filesystem::status(variables).permissions() & std::filesystem::perms::owner_write) !=
+           std::filesystem::perms::none;
+  };
   struct Case { int language; uint64_t required; const char* chosen; const char* label; };
   const Case cases[] = {
       {1033, 0, "\\Storage Card\\", nullptr},         // the most free space
@@ -126,6 +136,8 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
     EXPECT_EQ(seen.items[2], " \\Storage Card\\ (64.00 MB)");
     EXPECT_TRUE(TargetIsDevice);
     EXPECT_EQ(std::string(SelectedMountPoint.name.c_str()), c.chosen) << c.required;
+    EXPECT_EQ(writable(), std::string(c.chosen) == "\\Storage Card\\") << c.required;  // only the chosen storage
+    std::filesystem::permissions(variables, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     if (c.label == nullptr) {
       EXPECT_EQ(seen.label, Text("DLG_IS2_ENOUGHSPACE"));
     } else {
