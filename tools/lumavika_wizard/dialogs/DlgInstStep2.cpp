@@ -126,7 +126,9 @@ void DlgInstStep2::ListDeviceStorages() {
   auto splash = std::make_unique<ConnDevSplashDlg>();
   splash->CreateModeless();
   CenterOnDesktop(splash.get());
+  splash->show();
   splash->raise();
+  // Painted once now: nothing is pumped while the handheld is asked.
   splash->repaint();
 
   auto backToStep = [&] {
