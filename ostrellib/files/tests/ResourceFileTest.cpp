@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ostrellib/files/ResourceFile.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 #include "ostrellib/graphic/Asound.h"
 #include "ostrellib/graphic/interfaces/ImageLoader.h"
 

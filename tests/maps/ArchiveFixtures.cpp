@@ -1,4 +1,4 @@
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 
 #include <lzma.h>
 
