@@ -3,7 +3,7 @@
 #include "ostrellib/core/FavoritesLayerSettings.h"
 #include "ostrellib/graphic/Asound.h"
 #include "ostrellib/core/Crc32OfString.h"
-#include "ostrellib/graphic/MapArchive.h"
+#include "ostrellib/address/MapArchive.h"
 
 namespace {
 
