@@ -287,9 +287,14 @@ Bytes EncodeElement(const MapParams& params, const ElementSpec& element) {
     body.insert(body.end(), element.attributes.begin(), element.attributes.end());
   }
   if ((flags & 0x04) && cls == 10) {
-    const size_t length = element.roadAttributes.size();
+    // The road's counts add to the length of the attribute field before.
+    const size_t before = (flags & 0x01) ? element.attributes.size() : 0;
+    if (element.roadAttributes.size() < before) {
+      throw std::runtime_error("road attributes shorter than the attribute field");
+    }
+    const size_t length = element.roadAttributes.size() - before;
     if (length > 510) {
-      throw std::runtime_error("road attribute bytes above 510");
+      throw std::runtime_error("road attribute counts above 510");
     }
     if (length >= 255) {
       body.push_back(0xFF);

@@ -131,7 +131,10 @@ struct ElementSpec {
   uint8_t sizeByTimes4 = 0;        // flag 0x80: the size value is this × 4
   uint32_t class14Size = 0;        // flag 0x04, class 14
   Bytes attributes;                // flag 0x01: u8 length, then the bytes
-  Bytes roadAttributes;            // flag 0x04, class 10: escape 0xFF at 255 and more
+  // Flag 0x04, class 10: all the road's attribute bytes. Their counts (an
+  // escape 0xFF for 255 more, then a byte) add to the attribute field's
+  // length before them.
+  Bytes roadAttributes;
   std::vector<uint32_t> references;  // flag 0x40, 24 bits each
   std::optional<uint16_t> referenceCount;  // a count of its own (damaged records)
   uint32_t id = 0;                 // class 10, and class 12 below format version 8
