@@ -78,6 +78,10 @@ void TreeCursor::SetMap(MapArchive* map) {
         current_ = root;
       }
     }
+  } else {
+    // A new walk from the current node.
+    recordsRead_ = 0;
+    walkEnded_ = false;
   }
   ReadCurrentChildren();
 }

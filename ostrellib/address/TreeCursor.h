@@ -33,7 +33,8 @@ public:
   TreeCursor& operator=(const TreeCursor&) = delete;
   TreeCursor& operator=(TreeCursor&& other) noexcept;
 
-  // Another map: a new stream and its root; the children are read again.
+  // Another map: a new stream and its root. In every case the children are
+  // read again and a new walk begins.
   void SetMap(MapArchive* map);
   // The front of the pending list becomes the current node (its children
   // read); false, on a default node without map, when the list is empty or
