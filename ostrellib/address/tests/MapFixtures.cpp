@@ -14,6 +14,9 @@ namespace map_fixtures {
 
 void InstallMapMemory() {
   static const bool installed = [] {
+    if (ostrellib::files::SharedBlockCache::Instance() != nullptr) {
+      return true;
+    }
     auto memory = std::make_unique<ostrellib::system::AmemoryManager>(256u << 20);
     auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(64u << 20);
     memory->SetBlockCache(cache.get());
