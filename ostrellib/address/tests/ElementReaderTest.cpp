@@ -180,7 +180,7 @@ struct Layout {
 const Layout kLayouts[] = {
     {"stored, mapped", 0, true},
     {"stored, copied", 0, false},
-    {"37-byte chunks, mapped", 37, true},
+    {"97-byte chunks, mapped", 97, true},
     {"1000-byte chunks, copied", 1000, false},
 };
 
@@ -227,7 +227,7 @@ TEST(ElementReader, ReadsEveryFieldOfEveryRecordBack) {
 }
 
 TEST(ElementReader, RecordsCrossChunkEndsInTheCompressedFixture) {
-  // The chunk ends of the 37-byte layout fall inside records (so the
+  // The chunk ends of the 97-byte layout fall inside records (so the
   // reader's copy of a crossing record is what the test above checks).
   const MapParams params = BaseParams(8);
   GrafWriter graf(params);
@@ -238,7 +238,7 @@ TEST(ElementReader, RecordsCrossChunkEndsInTheCompressedFixture) {
   const std::vector<uint32_t>& offsets = graf.Offsets();
   for (size_t i = 0; i < offsets.size(); ++i) {
     const uint32_t end = i + 1 < offsets.size() ? offsets[i + 1] : static_cast<uint32_t>(graf.Data().size());
-    crossing += (offsets[i] / 37) != ((end - 1) / 37) ? 1 : 0;
+    crossing += (offsets[i] / 97) != ((end - 1) / 97) ? 1 : 0;
   }
   EXPECT_GE(crossing, offsets.size() / 2);
 }

@@ -160,6 +160,26 @@ TEST(MalformedElement, EveryWalkEndsAndSkipsTheDamagedRecord) {
   }
 }
 
+TEST(MalformedElement, ARecordRunningPastTheSection) {
+  for (size_t chunk : {size_t{0}, size_t{29}}) {
+    SCOPED_TRACE(chunk);
+    const MapParams params = Params();
+    GrafWriter graf(params);
+    graf.Add(Road(1));
+    ElementSpec last = Road(2);
+    last.lengthOverride = 400;  // the section ends long before
+    graf.Add(last);
+    MapArchiveWriter writer(params);
+    writer.SetSection(Tag("GRAF"), graf.Data());
+    writer.CompressAll(chunk);
+    auto map = OpenWrittenMap(writer);
+    ASSERT_NE(map, nullptr);
+    const Walk walk = WalkAll(map.get(), 0, static_cast<uint32_t>(graf.Data().size()));
+    EXPECT_EQ(walk.visited, 2u);
+    EXPECT_EQ(walk.validIds, std::vector<uint32_t>{1});
+  }
+}
+
 TEST(MalformedElement, KeepsWhatWasDecodedBeforeTheFault) {
   const MapParams params = Params();
   ElementSpec spec = Road(9);
