@@ -1,9 +1,9 @@
 // Elements decoded per second: every record of a 200,000-element "GRAF"
 // (roads with attributes, ids, values, references and shapes of 2 to 9
 // points) walked and decoded by one element reader, the section stored or
-// LZMA-compressed in 64 KiB chunks. The chunk cache holds the whole section,
-// so after the first pass the compressed runs measure decoding from cached
-// chunks, with the copies of records that cross chunk ends.
+// LZMA-compressed in 64 KiB chunks. The chunk cache holds the whole section
+// and an untimed first pass fills it, so the compressed runs measure decoding
+// from cached chunks, with the copies of records that cross chunk ends.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,15 +22,20 @@ namespace {
 
 constexpr uint32_t kElements = 200000;
 
+// Archives take the process-wide memory and block cache when they are made.
+bool InstallBenchMemory() {
+  if (ostrellib::files::SharedBlockCache::Instance() == nullptr) {
+    auto memory = std::make_unique<ostrellib::system::AmemoryManager>(512u << 20);
+    auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(256u << 20);
+    memory->SetBlockCache(cache.get());
+    ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
+    ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
+  }
+  return true;
+}
+
 struct BenchMap {
   explicit BenchMap(bool compressed) {
-    if (ostrellib::files::SharedBlockCache::Instance() == nullptr) {
-      auto memory = std::make_unique<ostrellib::system::AmemoryManager>(512u << 20);
-      auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(256u << 20);
-      memory->SetBlockCache(cache.get());
-      ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
-      ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
-    }
     MapParams params;
     params.formatVersion = 8;
     params.idWidth = 20;
@@ -72,6 +77,7 @@ struct BenchMap {
   }
   ~BenchMap() { std::remove(path.c_str()); }
 
+  bool memory = InstallBenchMemory();
   std::string path;
   MapArchive map;
   uint32_t end = 0;
@@ -92,6 +98,13 @@ void BM_DecodeElements(benchmark::State& state) {
   }
   auto reader = std::make_unique<ElementReader>();
   uint64_t points = 0;
+  // One pass before timing, so that the compressed runs read cached chunks.
+  ostrellib::address::Node warm;
+  warm.end = bench.end;
+  warm.map = &bench.map;
+  for (reader->SelectMap(warm); reader->HasMore(); reader->Advance()) {
+    points += reader->GetElement().shape.pointCount;
+  }
   for (auto _ : state) {
     ostrellib::address::Node node;
     node.end = bench.end;
