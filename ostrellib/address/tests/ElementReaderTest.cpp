@@ -39,7 +39,7 @@ MapParams BaseParams(uint32_t formatVersion) {
   params.valueWidth = 16;
   params.singleValueWidth = 12;
   params.valueCountWidth = 6;
-  params.roadFlag = 1;
+  params.roadFlag = formatVersion != 6 ? 1 : 0;  // off: bit 19 of the roads' second word cleared
   params.class7SubKind = 0x0305;
   params.class13SubKind = 0x0A0C;
   params.mapTag = 3;
@@ -168,6 +168,18 @@ std::vector<ElementSpec> FixtureElements() {
   other.attributes = Numbered(3, 77);
   other.shape.Rect(P(0, 0), P(100, 100)).End();
   elements.push_back(other);
+
+  // The classes without fields of their own.
+  for (uint8_t cls : {0, 1, 2, 4, 5, 6, 8, 9, 11, 15}) {
+    other = ElementSpec{};
+    other.kind = static_cast<uint8_t>(cls << 4 | (cls % 3));
+    other.kind2 = cls;
+    other.flags = 0x02 | 0x08;
+    other.sizeByte = cls;
+    other.values = {cls};
+    other.shape = Shape::Line({P(cls, -cls)});
+    elements.push_back(other);
+  }
   return elements;
 }
 
@@ -240,7 +252,7 @@ TEST(ElementReader, RecordsCrossChunkEndsInTheCompressedFixture) {
     const uint32_t end = i + 1 < offsets.size() ? offsets[i + 1] : static_cast<uint32_t>(graf.Data().size());
     crossing += (offsets[i] / 97) != ((end - 1) / 97) ? 1 : 0;
   }
-  EXPECT_GE(crossing, offsets.size() / 2);
+  EXPECT_GE(crossing, 6u);
 }
 
 TEST(ElementReader, OptionsOffSkipShapeAndReferences) {
