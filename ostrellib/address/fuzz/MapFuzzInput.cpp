@@ -111,7 +111,7 @@ size_t FuzzGrafInput(const uint8_t* data, size_t size) {
     reader->SelectMap(node);
     for (int steps = 0; reader->HasMore() && steps < 100000; ++steps) {
       const RawElement& element = reader->GetElement();
-      total += element.shape.pointCount + element.values.size();
+      total += element.shape.PointCount() + element.values.size();
       if (!element.malformed) {
         const ARelement copy(*reader);
         ARelement second;
