@@ -56,11 +56,13 @@ std::unique_ptr<MapArchive> OpenFuzzMap(const MapArchiveWriter& writer) {
   return opened ? std::move(map) : nullptr;
 }
 
+// Stored or compressed in chunks whose ends fall inside records. Half of
+// the inputs are stored: encoding the chunks is most of an input's cost.
 SectionLayout LayoutOf(uint8_t byte) {
-  switch (byte % 3) {
-    case 0: return SectionLayout{};
-    case 1: return SectionLayout{true, 17};
-    default: return SectionLayout{true, 300};
+  switch (byte % 4) {
+    case 1: return SectionLayout{true, 61};
+    case 2: return SectionLayout{true, 509};
+    default: return SectionLayout{};
   }
 }
 
