@@ -2,7 +2,7 @@
 
 #include "ostrellib/core/FavoritesLayerSettings.h"
 #include "ostrellib/core/Crc32OfString.h"
-#include "ostrellib/graphic/MapArchive.h"
+#include "ostrellib/address/MapArchive.h"
 
 namespace {
 
