@@ -47,12 +47,17 @@ bool CompareCategories(const FavCat* a, const FavCat* b) {
   return std::strcmp(a->CatName().c_str(), b->CatName().c_str()) < 0;
 }
 
+Astring Favorites::FolderPath() {
+  const char* data = GetDataDirectory();
+  Astring folder = data != nullptr ? data : "";
+  folder.AppendPath("Favorites");
+  folder.Append("/");
+  return folder;
+}
+
 Favorites::Favorites() {
   g_favoritesInstance.store(this);
-  const char* data = GetDataDirectory();
-  folder_ = data != nullptr ? data : "";
-  folder_.AppendPath("Favorites");
-  folder_.Append("/");
+  folder_ = FolderPath();
   MakeDirectory(folder_.c_str());
 }
 

@@ -35,6 +35,8 @@ public:
   Favorites& operator=(const Favorites&) = delete;
 
   static Favorites* Instance();
+  // The folder a store reads: the data folder's "Favorites" with a final "/".
+  static Astring FolderPath();
 
   // Opens every category of the folder, "home", "work" and the icons;
   // returns the number of ordinary categories. A folder without a category

@@ -1,0 +1,90 @@
+#include "tools/lumavika_wizard/pages/TabUpdate.h"
+
+#include <QTreeWidget>
+
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Prompts.h"
+#include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/DeviceConnection.h"
+#include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/device/WindowServices.h"
+#include "tools/lumavika_wizard/ui/WizardTexts.h"
+
+using platform::ui::ControlKind;
+using platform::ui::kNoControlId;
+
+namespace {
+
+platform::ui::DialogTemplate UpdatePageTemplate() {
+  platform::ui::DialogTemplate t;
+  t.id = TabUpdate::kTemplateId;
+  t.width = 302;
+  t.height = 199;
+  t.fontPointSize = 8;
+  t.controls = {
+      {TabUpdate::kIdFrame, ControlKind::Frame, 0, 0, 302, 145},
+      {TabUpdate::kIdGrid, ControlKind::TreeGrid, 0, 0, 302, 145},
+      {TabUpdate::kIdSize, ControlKind::Static, 3, 150, 297, 12, true, true, "TAB_UPD_SIZE"},
+      {TabUpdate::kIdStatus, ControlKind::Static, 4, 164, 295, 12},
+      {TabUpdate::kIdCheck, ControlKind::PushButton, 13, 181, 120, 14},
+      {TabUpdate::kIdUpdate, ControlKind::PushButton, 171, 181, 120, 14, true, false},
+  };
+  return t;
+}
+
+} // namespace
+
+TabUpdate::TabUpdate(UpdatePageHost* host, QWidget* parent) : DialogBase(UpdatePageTemplate(), parent), host_(host) {}
+
+QTreeWidget* TabUpdate::Grid() const { return ControlAs<QTreeWidget>(kIdGrid); }
+
+bool TabUpdate::OnInitDialog() {
+  // The grid takes the frame's place.
+  ShowControl(kIdFrame, false);
+  SetControlText(kIdSize, WizardText("TAB_UPD_SIZE"));
+  SetControlText(kIdCheck, WizardText("TAB_UPD_1"));
+  SetControlText(kIdUpdate, WizardText("TAB_UPD_2"));
+  return true;
+}
+
+void TabUpdate::OnCommand(int id) {
+  if (id == kIdCheck) OnCheckUpdates();
+  if (id == kIdUpdate) OnUpdate();
+}
+
+void TabUpdate::OnCheckUpdates() {
+  Grid()->clear();
+  EnableControl(kIdUpdate, true);
+  platform::ui::BusyCursor busy;
+  PumpMessages();
+  // From now on the device connection leaves the cursor to this page.
+  KeepBusyCursor = true;
+  SetControlText(kIdStatus, WizardText("TAB_UPD_LOOKUP"));
+  EnableControl(kIdUpdate, true);
+  if (QWidget* button = Control(kIdUpdate)) {
+    button->show();
+    button->repaint();
+  }
+  update();
+}
+
+void TabUpdate::OnUpdate() {
+  const int64_t install = bytesToInstall_;
+  const int64_t net = install - bytesToUninstall_;
+  const BaseStorage& storage =
+      TargetIsDevice.load() ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
+  if (static_cast<int64_t>(storage.free) < install || static_cast<int64_t>(storage.total) < net) {
+    WizardMessageBox(this, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbIconError);
+    return;
+  }
+  if (host_ != nullptr) host_->ReshowMainWindow();
+  show();
+  RefreshSelectedStorage();
+  repaint();
+  OnCheckUpdates();
+  if (host_ != nullptr) {
+    host_->RefreshInstallPage();
+    host_->SetInstallPageInstallMode();
+    host_->ShowInstallPage();
+  }
+}
