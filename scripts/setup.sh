@@ -16,6 +16,7 @@ packages=(
   libsqlite3-dev libexpat1-dev libtinyxml-dev libcurl4-openssl-dev
   libboost-dev libboost-iostreams-dev liblzma-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev locales-all
+  qt6-translations-l10n
   fonts-dejavu-core libgl-dev
 )
 

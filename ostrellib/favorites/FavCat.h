@@ -139,7 +139,8 @@ private:
 enum class FavIconKind { kNone, kApi, kBmp };
 FavIconKind IconKindOf(const Astring& iconName);
 
-// Decodes one stored icon into image and gives it the cache key of its name.
-bool LoadIconImage(const Astring& iconName, const uint8_t* data, Image* image);
+// Decodes one stored icon (length bytes at data) into image and gives it the
+// cache key of its name. True whenever the name selects a decoder.
+bool LoadIconImage(const Astring& iconName, const uint8_t* data, uint32_t length, Image* image);
 
 } // namespace ostrellib::favorites

@@ -2,6 +2,8 @@
 // against its images and the store's icons, and the decoding of a stored icon.
 #include <string>
 
+#include <sqlite3.h>
+
 #include "ostrellib/core/Crc32OfString.h"
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/favorites/FavIconImage.h"
@@ -83,7 +85,12 @@ bool FavCat::LoadCategoryIcon(const char* iconName, Image* image) {
       !row.Bind(std::string(iconName), 1) || !row.GetRow()) {
     return false;
   }
-  return LoadIconImage(Astring(row.GetText(1)), static_cast<const uint8_t*>(row.GetBlob(2)), image);
+  // The blob's length bounds the decoder: a stored picture whose header
+  // claims more than the row holds must not be read past its end.
+  const void* data = row.GetBlob(2);
+  const int length = sqlite3_column_bytes(row.Statement(), 2);
+  return LoadIconImage(Astring(row.GetText(1)), static_cast<const uint8_t*>(data), static_cast<uint32_t>(length),
+                       image);
 }
 
 FavIconKind IconKindOf(const Astring& iconName) {
@@ -94,13 +101,13 @@ FavIconKind IconKindOf(const Astring& iconName) {
   return FavIconKind::kNone;
 }
 
-bool LoadIconImage(const Astring& iconName, const uint8_t* data, Image* image) {
+bool LoadIconImage(const Astring& iconName, const uint8_t* data, uint32_t length, Image* image) {
   switch (IconKindOf(iconName)) {
     case FavIconKind::kApi:
-      DecodeApiIcon(image, data);
+      DecodeApiIcon(image, data, length);
       break;
     case FavIconKind::kBmp:
-      DecodeBmpIcon(image, data);
+      DecodeBmpIcon(image, data, length);
       break;
     case FavIconKind::kNone:
       return false;

@@ -4,16 +4,18 @@
 
 namespace ostrellib::favorites {
 
-// The image record of today decodes the engine's own format only; bitmaps
-// and the cache key arrive with the full record.
-bool DecodeApiIcon(Image* image, const uint8_t* data) {
-  return image != nullptr && data != nullptr && image->LoadEngineImageFromMemory(data);
+bool DecodeApiIcon(Image* image, const uint8_t* data, uint32_t length) {
+  return image != nullptr && data != nullptr && image->LoadApiFromMemory(data, length);
 }
 
-bool DecodeBmpIcon(Image* /*image*/, const uint8_t* /*data*/) {
-  return false;
+bool DecodeBmpIcon(Image* image, const uint8_t* data, uint32_t length) {
+  return image != nullptr && data != nullptr && image->LoadBmpFromMemory(data, length);
 }
 
-void SetIconCacheKey(Image* /*image*/, uint32_t /*key*/) {}
+void SetIconCacheKey(Image* image, uint32_t key) {
+  if (image == nullptr) return;
+  image->cacheKey[0] = key;
+  image->cacheKey[1] = 0;
+}
 
 } // namespace ostrellib::favorites

@@ -9,10 +9,10 @@ class Image;
 
 namespace ostrellib::favorites {
 
-// The decoders of the library's own picture format and of Windows bitmaps;
-// the data's length comes from its header.
-bool DecodeApiIcon(Image* image, const uint8_t* data);
-bool DecodeBmpIcon(Image* image, const uint8_t* data);
+// The decoders of the library's own picture format and of Windows bitmaps,
+// reading no further than length bytes.
+bool DecodeApiIcon(Image* image, const uint8_t* data, uint32_t length);
+bool DecodeBmpIcon(Image* image, const uint8_t* data, uint32_t length);
 // The key under which the renderer's image cache will know the image.
 void SetIconCacheKey(Image* image, uint32_t key);
 

@@ -69,7 +69,7 @@ bool ResourceFile::LoadSound(SoundLoader* sound, const char* name) {
   }
   stream_.Reset();
   int index = -1;
-  return FindBlok(kTypeNamed, name, &index) && CopyBlockToStream(index) && sound->LoadFile(&stream_, name);
+  return FindBlok(kTypeNamed, name, &index) && CopyBlockToStream(index) && sound->LoadFromStream(&stream_, name);
 }
 
 bool ResourceFile::LoadImage(ImageLoader* image, const char* name) {
@@ -81,11 +81,11 @@ bool ResourceFile::LoadImage(ImageLoader* image, const char* name) {
     if (!FindBlok(name, &entry) || !MapBlock(entry)) {
       return false;
     }
-    return image->LoadEngineImageFromMemory(readPointer_);
+    return image->LoadApiFromMemory(readPointer_, entry.wordA);
   }
   stream_.Reset();
   int index = -1;
-  return FindBlok(kTypeNamed, name, &index) && CopyBlockToStream(index) && image->LoadEngineImageFromStream(&stream_);
+  return FindBlok(kTypeNamed, name, &index) && CopyBlockToStream(index) && image->LoadApiFromStream(&stream_);
 }
 
 uint32_t ResourceFile::ReadValue(int count) {

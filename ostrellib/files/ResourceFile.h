@@ -3,6 +3,10 @@
 // container serves its blocks either straight from a whole-file mapping or
 // copied into its stream.
 //
+// Sounds and images are handed to the display engine's loaders (the clip and
+// the image record implement the loader interfaces), in mapped mode with the
+// block's length, in stream mode as the stream of the block's bytes.
+//
 // In mapped mode the typed readers stop at the end of the current block: a
 // value that would cross it reads as 0 and nothing moves, as in stream mode.
 #pragma once

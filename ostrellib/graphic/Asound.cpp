@@ -1,45 +1,94 @@
 #include "ostrellib/graphic/Asound.h"
 
-#include <cctype>
-#include <cstring>
-#include <limits>
+#include <algorithm>
+#include <climits>
+
+Asound::~Asound() {
+  Release();
+}
 
 bool Asound::IsWavName(const char* name) {
-  if (name == nullptr || *name == 0) {
+  if (name == nullptr) {
     return false;
   }
-  std::string lower(name + 1);
-  for (char& c : lower) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return lower.find(".wav") != std::string::npos;
+  Astring lower(name);
+  lower.MakeLower();
+  return lower.Find(".wav", 1) >= 1;
 }
 
-bool Asound::Prepare(bool) {
-  return true;
+void Asound::Release() {
+  if (ownedAttached_ != nullptr) {
+    ownedAttached_.reset();
+    attached_ = nullptr;
+    attachedLength_ = 0;
+  }
+  name_.reset();
 }
 
-bool Asound::LoadFromMemory(const void* data, uint32_t size, const char* name) {
-  if (data == nullptr || size < 5 || size - 4 > static_cast<uint32_t>(std::numeric_limits<int>::max())) {
-    return false;
+void Asound::SetName(const char* name) {
+  if (name == nullptr) {
+    return;
   }
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  std::memcpy(&headerWord_, bytes, 4);
-  Write(bytes + 4, static_cast<int>(size - 4));
-  wav_ = IsWavName(name);
-  const bool prepared = Prepare(wav_);
-  name_ = name != nullptr ? name : "";
-  return prepared;
+  if (name_ == nullptr) {
+    name_ = std::make_unique<Astring>();
+  }
+  *name_ = name;
 }
 
-bool Asound::LoadFile(Astream* stream, const char* name) {
-  if (stream == nullptr) {
-    return false;
+void Asound::Attach(std::unique_ptr<uint8_t[]> buffer, uint32_t length) {
+  ownedAttached_ = std::move(buffer);
+  attached_ = ownedAttached_.get();
+  attachedLength_ = attached_ != nullptr ? length : 0;
+}
+
+void Asound::Attach(const uint8_t* buffer, uint32_t length) {
+  ownedAttached_.reset();
+  attached_ = buffer;
+  attachedLength_ = buffer != nullptr ? length : 0;
+}
+
+bool Asound::LoadFromMemory(const uint8_t* data, uint32_t size, const char* name) {
+  const bool wav = IsWavName(name);
+  bool loaded = false;
+  if (data != nullptr && size >= 5) {
+    headerWord_ = uint32_t{data[0]} | (uint32_t{data[1]} << 8) | (uint32_t{data[2]} << 16) |
+                  (uint32_t{data[3]} << 24);
+    loaded = true;
+    for (uint32_t at = 4; at < size && loaded;) {
+      const int n = static_cast<int>(std::min<uint32_t>(size - at, INT_MAX));
+      loaded = Write(data + at, n);
+      at += static_cast<uint32_t>(n);
+    }
+    if (loaded) {
+      isWav_ = wav;
+      Release();
+    }
   }
-  wav_ = IsWavName(name);
-  const uint64_t held = stream->Held();
-  const bool moved = held <= static_cast<uint64_t>(std::numeric_limits<int>::max()) &&
-                     stream->MoveTo(static_cast<int>(held), this);
-  name_ = name != nullptr ? name : "";
-  return moved && Prepare(wav_);
+  SetName(name);
+  return loaded;
+}
+
+bool Asound::LoadFromStream(Astream* source, const char* name) {
+  const bool wav = IsWavName(name);
+  bool loaded = false;
+  if (source != nullptr && source != this && source->Held() >= 5) {
+    uint8_t word[4];
+    int length = 4;
+    if (source->Read(word, &length, false) && length == 4) {
+      headerWord_ = uint32_t{word[0]} | (uint32_t{word[1]} << 8) | (uint32_t{word[2]} << 16) |
+                    (uint32_t{word[3]} << 24);
+      loaded = true;
+      while (loaded && source->Held() > 0) {
+        const int n = static_cast<int>(std::min<uint64_t>(source->Held(), INT_MAX));
+        const uint64_t before = Held();
+        loaded = source->MoveTo(n, this) && Held() - before == static_cast<uint64_t>(n);
+      }
+    }
+    if (loaded) {
+      isWav_ = wav;
+      Release();
+    }
+  }
+  SetName(name);
+  return loaded;
 }

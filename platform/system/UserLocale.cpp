@@ -37,6 +37,13 @@ uint32_t LanguageIdOfLocaleName(std::string_view localeName) {
   return kEnglish;
 }
 
+std::string_view LocaleNameOfLanguageId(uint32_t languageId) {
+  for (const LanguageEntry& entry : kLanguages) {
+    if (entry.id == languageId) return entry.code;
+  }
+  return {};
+}
+
 uint32_t GetUserDefaultLanguageId() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);

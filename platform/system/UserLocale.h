@@ -10,6 +10,10 @@ namespace platform {
 // part, ASCII case ignored); 1033 (English) for an unknown or empty name.
 uint32_t LanguageIdOfLocaleName(std::string_view localeName);
 
+// The language part of a locale name for a language id ("de" for 1031);
+// empty for an id the table does not know.
+std::string_view LocaleNameOfLanguageId(uint32_t languageId);
+
 // The user's default language id, from the first set of LC_ALL, LC_MESSAGES
 // and LANG; 1033 when none is set or the language is unknown.
 uint32_t GetUserDefaultLanguageId();

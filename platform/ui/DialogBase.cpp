@@ -5,16 +5,20 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
 
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/ModalLoops.h"
 #include "platform/ui/QuitMessage.h"
 
 namespace platform::ui {
 
-DialogBase::DialogBase(DialogTemplate dialogTemplate, QWidget* parent)
-    : QWidget(parent, parent == nullptr ? Qt::Window : Qt::Widget), template_(std::move(dialogTemplate)) {
+DialogBase::DialogBase(DialogTemplate dialogTemplate, QWidget* owner)
+    : QWidget(owner, owner == nullptr ? Qt::Window : Qt::Dialog), template_(std::move(dialogTemplate)) {
   QFont dialogFont = font();
   dialogFont.setPointSize(template_.fontPointSize);
   setFont(dialogFont);
@@ -40,7 +44,54 @@ void DialogBase::CreateControls() {
       const int id = row.id;
       connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     }
+    // Qt presses a push button on Return only inside a QDialog; here the
+    // dialog presses the focused one itself.
+    if (auto* push = dynamic_cast<QPushButton*>(control)) push->installEventFilter(this);
   }
+}
+
+void DialogBase::ApplyTemplateTexts() {
+  for (const ControlTemplate& row : template_.controls) {
+    if (row.id != kNoControlId && row.textKey != nullptr) SetControlText(row.id, LookUpText(row.textKey));
+  }
+}
+
+void DialogBase::PlaceOnOpen() {
+  if (testAttribute(Qt::WA_Moved)) return;  // placed by the dialog itself
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  QRect around;
+  if (owner != nullptr && owner->isVisible()) {
+    around = owner->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    around = screen->availableGeometry();
+  }
+  if (around.isEmpty()) return;
+  const QRect frame = frameGeometry();
+  move(around.x() + (around.width() - frame.width()) / 2, around.y() + (around.height() - frame.height()) / 2);
+}
+
+void DialogBase::FireFirstActivation() {
+  if (activated_ || ended_ || loop_ == nullptr || !isVisible()) return;
+  activated_ = true;
+  OnFirstActivation();
+}
+
+bool DialogBase::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FireFirstActivation();
+  return QWidget::event(event);
+}
+
+bool DialogBase::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button != nullptr && button->isEnabled() &&
+        button->isVisible()) {
+      button->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 int DialogBase::RunModal() {
@@ -54,16 +105,17 @@ int DialogBase::RunModal() {
   loop_ = &loop;
   {
     ModalLoopScope registration(loop);
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    PlaceOnOpen();
     show();
+    activateWindow();
+    // Platforms that never activate a window still get the first activation.
+    QMetaObject::invokeMethod(this, [this] { FireFirstActivation(); }, Qt::QueuedConnection);
     // A quit message posted while the dialog initialised ends it at the first turn.
     while (!ended_ && !IsQuitPosted()) loop.exec();
   }
   loop_ = nullptr;
-  if (!ended_) {
-    ended_ = true;
-    result_ = kResultQuit;
-  }
+  if (!ended_) EndDialog(kResultQuit);
   hide();
   return result_;
 }
@@ -77,6 +129,7 @@ bool DialogBase::CreateChild(QWidget* parent) {
 void DialogBase::EndDialog(int result) {
   result_ = result;
   ended_ = true;
+  postBox_->Close();
   if (loop_ != nullptr) loop_->quit();
 }
 

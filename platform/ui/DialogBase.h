@@ -5,6 +5,16 @@
 // The modal loop is a QEventLoop of the dialog's own rather than
 // QDialog::exec(): hiding the dialog does not end it, and a dialog that ends
 // itself while it initialises returns that result at once, never shown.
+//
+// A dialog with an owner is a window of its own, modal to its owner and
+// centred on it when it opens; one without an owner is centred on the
+// desktop and modal to the whole program. Pages (CreateChild) are child
+// widgets of the window they sit in.
+//
+// Keys: Return (or Enter) on a focused push button of the template presses
+// that button; Return anywhere else is the dialog's OnOK, Escape its
+// OnCancel. A dialog's post box closes when the dialog ends: posts that
+// arrive afterwards are dropped, as they are once the dialog is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +33,8 @@ namespace platform::ui {
 
 class DialogBase : public QWidget {
 public:
-  explicit DialogBase(DialogTemplate dialogTemplate, QWidget* parent = nullptr);
+  // owner: the window this dialog belongs to, or none.
+  explicit DialogBase(DialogTemplate dialogTemplate, QWidget* owner = nullptr);
   ~DialogBase() override;
   DialogBase(const DialogBase&) = delete;
   DialogBase& operator=(const DialogBase&) = delete;
@@ -33,8 +44,12 @@ public:
   int RunModal();
   // Creates the dialog as a child window (a page) of parent and initialises it.
   bool CreateChild(QWidget* parent);
-  // Ends the modal run with the result (also before the loop has started).
+  // Ends the modal run with the result (also before the loop has started);
+  // closes the post box.
   void EndDialog(int result);
+  // Sets the texts of the template's controls again from their keys (after
+  // the language changed).
+  void ApplyTemplateTexts();
 
   bool IsEnded() const { return ended_; }
   bool IsRunningModal() const { return loop_ != nullptr; }
@@ -67,17 +82,26 @@ protected:
   virtual void OnCommand(int /*id*/) {}
   // A message posted through PostTarget(), on the user-interface thread.
   virtual void OnPostedMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/) {}
+  // Once per dialog, when its modal run's window is first active (also on
+  // platforms that never activate windows, such as the offscreen one: then
+  // right after it is shown, at the loop's first turn).
+  virtual void OnFirstActivation() {}
 
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void CreateControls();
+  void PlaceOnOpen();
+  void FireFirstActivation();
 
   DialogTemplate template_;
   BaseUnits units_;
   bool created_ = false;
   bool ended_ = false;
+  bool activated_ = false;
   int result_ = 0;
   QEventLoop* loop_ = nullptr;
   std::shared_ptr<PostBox> postBox_;

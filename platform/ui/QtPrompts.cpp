@@ -4,6 +4,8 @@
 #include <QMessageBox>
 
 #include "platform/ui/DialogResults.h"
+#include "platform/ui/ModalLoops.h"
+#include "platform/ui/QuitMessage.h"
 
 namespace platform::ui {
 
@@ -19,9 +21,20 @@ QMessageBox::Icon IconOf(unsigned style) {
   }
 }
 
+// The answer of a box that the quit message ended: that of its Escape key.
+int AnswerOnQuit(unsigned style) {
+  switch (style & kMbButtonMask) {
+    case kMbYesNo: return kIdNo;
+    case kMbOkCancel: return kIdCancel;
+    default: return kIdOk;
+  }
+}
+
 } // namespace
 
 int QtPrompts::ShowMessageBox(QWidget* parent, const MessageBoxRequest& request) {
+  // Like every modal loop, a box does not outlive the quit message.
+  if (IsQuitPosted()) return AnswerOnQuit(request.style);
   QMessageBox box(IconOf(request.style), request.caption, request.text, QMessageBox::NoButton, parent);
   switch (request.style & kMbButtonMask) {
     case kMbYesNo:
@@ -35,7 +48,17 @@ int QtPrompts::ShowMessageBox(QWidget* parent, const MessageBoxRequest& request)
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
-  switch (box.exec()) {
+  bool endedByQuit = false;
+  int shown = 0;
+  {
+    ModalLoopScope registration([&box, &endedByQuit] {
+      endedByQuit = true;
+      box.done(QMessageBox::NoButton);
+    });
+    shown = box.exec();
+  }
+  if (endedByQuit) return AnswerOnQuit(request.style);
+  switch (shown) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
     case QMessageBox::Cancel: return kIdCancel;

@@ -1,7 +1,7 @@
 #include "platform/ui/QuitMessage.h"
 
-#include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -16,19 +16,23 @@ namespace {
 std::atomic<bool> g_quitPosted{false};
 
 // Touched on the user-interface thread only.
-std::vector<QEventLoop*>& RunningLoops() {
-  static std::vector<QEventLoop*> loops;
+std::vector<std::function<void()>>& RunningLoops() {
+  static std::vector<std::function<void()>> loops;
   return loops;
 }
 
 } // namespace
 
-ModalLoopScope::ModalLoopScope(QEventLoop& loop) { RunningLoops().push_back(&loop); }
+ModalLoopScope::ModalLoopScope(QEventLoop& loop) : ModalLoopScope([&loop] { loop.quit(); }) {}
+
+ModalLoopScope::ModalLoopScope(std::function<void()> end) { RunningLoops().push_back(std::move(end)); }
 
 ModalLoopScope::~ModalLoopScope() { RunningLoops().pop_back(); }
 
 void QuitModalLoops() {
-  for (QEventLoop* loop : RunningLoops()) loop->quit();
+  // Ending a loop may register or unregister others: work on a copy.
+  const std::vector<std::function<void()>> loops = RunningLoops();
+  for (const std::function<void()>& end : loops) end();
 }
 
 void PostQuitMessage() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ostrellib/favorites/FavCat.h"
+#include "ostrellib/graphic/Image.h"
 
 namespace ostrellib::favorites {
 namespace {
@@ -52,6 +53,10 @@ int32_t FuzzCategoryInput(const uint8_t* data, size_t size) {
       found += category.QueryArea(odd, refs, "");
       std::map<std::string, FavCat*> owners;
       found += category.CollectIconNames(owners);
+      for (const FavIconEntry& icon : category.Images()) {
+        Image image;
+        found += category.LoadCategoryIcon(icon.name.c_str(), &image) ? 1 : 0;
+      }
       category.CheckMissingIcon();
       category.SetCategoryId(kHomeCategoryId);
       category.CheckMissingIcon();

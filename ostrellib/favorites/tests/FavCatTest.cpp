@@ -3,12 +3,14 @@
 // and name queries with the search form of Czech names, and icon idents.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ostrellib/core/Crc32OfString.h"
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/favorites/tests/FavoritesFixtures.h"
+#include "ostrellib/graphic/Image.h"
 #include "tests/support/CaptureSink.h"
 #include "tests/support/TempFolder.h"
 
@@ -295,6 +297,39 @@ TEST_F(FavCatTest, SetIconIdentStoresAKnownIdent) {
   EXPECT_EQ(QueryInt(path, "select icon_ident from opt"), Crc32OfString("pin.api"));
 }
 
+TEST_F(FavCatTest, AStoredIconIsDecodedWithinItsRowAndKeyedByItsName) {
+  const char* source = std::getenv("LMV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string bitmap = ReadWholeFile(std::string(source) + "/ostrellib/graphic/fuzz/corpus/bmp/rgb24.bmp");
+  ASSERT_FALSE(bitmap.empty());
+  Image direct;
+  ASSERT_TRUE(direct.LoadBmpFromMemory(reinterpret_cast<const uint8_t*>(bitmap.data()),
+                                       static_cast<uint32_t>(bitmap.size())));
+
+  FixtureCategory fixture;
+  fixture.images = {{"flag.BMP", 1, bitmap}, {"cut.bmp", 2, bitmap.substr(0, 30)}, {"pin.png", 3, bitmap}};
+  const std::string path = Write("icons", fixture);
+  FavCat category;
+  ASSERT_TRUE(category.Open(Astring(path.c_str())));
+
+  Image image;
+  EXPECT_TRUE(category.LoadCategoryIcon("flag.BMP", &image));
+  EXPECT_EQ(image.width, direct.width);
+  EXPECT_EQ(image.height, direct.height);
+  EXPECT_EQ(image.cacheKey[0], Crc32OfString("flag.BMP"));
+  EXPECT_EQ(image.cacheKey[1], 0u);
+
+  // A picture cut short is read no further than its row holds; the decoder's
+  // failure does not change the result.
+  Image cut;
+  EXPECT_TRUE(category.LoadCategoryIcon("cut.bmp", &cut));
+  EXPECT_EQ(cut.pixels, nullptr);
+  Image other;
+  EXPECT_FALSE(category.LoadCategoryIcon("pin.png", &other));
+  EXPECT_FALSE(category.LoadCategoryIcon("missing.bmp", &other));
+  EXPECT_FALSE(category.LoadCategoryIcon(nullptr, &other));
+}
+
 TEST(FavIconKind, TheExtensionPicksTheDecoder) {
   struct Case {
     const char* name;
@@ -306,7 +341,7 @@ TEST(FavIconKind, TheExtensionPicksTheDecoder) {
       {"pin.png", FavIconKind::kNone}, {"", FavIconKind::kNone},
   };
   for (const Case& c : cases) EXPECT_EQ(IconKindOf(c.name), c.kind) << c.name;
-  EXPECT_FALSE(LoadIconImage("pin.png", reinterpret_cast<const uint8_t*>("x"), nullptr));
+  EXPECT_FALSE(LoadIconImage("pin.png", reinterpret_cast<const uint8_t*>("x"), 1, nullptr));
 }
 
 } // namespace

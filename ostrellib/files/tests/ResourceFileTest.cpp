@@ -1,52 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "ostrellib/files/ResourceFile.h"
 #include "ostrellib/files/tests/ArchiveFixtures.h"
 #include "ostrellib/graphic/Asound.h"
-#include "ostrellib/graphic/interfaces/ImageLoader.h"
+#include "ostrellib/graphic/Image.h"
 
 using namespace archive_fixtures;
 
 namespace {
 
-// A stand-in for the engine's image decoder: records what it was given.
-class StandInImage : public ImageLoader {
-public:
-  bool LoadEngineImageFromMemory(const void* data) override {
-    std::memcpy(header, data, 4);
-    return std::memcmp(header, "IMG1", 4) == 0;
-  }
-  bool LoadEngineImageFromStream(Astream* stream) override {
-    int length = 12;
-    uint8_t bytes[12];
-    if (!stream->Read(bytes, &length, false) || length < 12) {
-      return false;
-    }
-    std::memcpy(header, bytes, 4);
-    return std::memcmp(header, "IMG1", 4) == 0;
-  }
-  char header[4] = {};
-};
-
-// A stand-in for the engine's sound preparation.
-class StandInSound : public Asound {
-public:
-  int prepared = 0;
-
-protected:
-  bool Prepare(bool) override {
-    ++prepared;
-    return true;
-  }
-};
-
+// A 2 x 2 picture of the engine's format, two frames with alpha: frame 0 is
+// 0xF800 and opaque (weight 16), frame 1 is 0x1234 and clear; durations 100, 0.
 Bytes ImageBytes() {
-  Bytes bytes = {'I', 'M', 'G', '1'};
-  bytes.resize(16, 0);
-  return bytes;
+  return Bytes{'A', 'P', 'I', 0, 2, 0, 2, 0, 2, 2, 2, 0,  // header: 2 x 2, 2 frames, 2 alpha and 2 colour entries
+               0x34, 0x12, 0x00, 0xF8,                    // colours
+               0xA0, 0x20,                                // each frame one 2 x 2 square: index 1, then 0
+               0, 16,                                     // alpha weights
+               0xA0, 0x20,                                // alpha frames
+               100, 0, 0, 0, 0, 0, 0, 0};                 // durations
 }
 
 class ResourceFileTest : public ::testing::TestWithParam<bool> {
@@ -55,7 +28,11 @@ protected:
     ContainerBuilder builder;
     builder.AddNamed("beep.wav", Bytes{9, 0, 0, 0, 1, 2, 3, 4, 5});
     builder.AddNamed("empty.wav", Bytes{});
+    builder.AddNamed("short.wav", Bytes{1, 2, 3, 4});
     builder.AddNamed("logo", ImageBytes());
+    Bytes cut = ImageBytes();
+    cut.pop_back();
+    builder.AddNamed("cut", cut);
     builder.AddNumbered(1, 2, 3, Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
     // Flags 3 then 8 more bytes, the value last; flags 2: the value 4 bytes further.
     builder.AddNumbered(4, 5, 6, Bytes{3, 0, 0, 0, 0, 0, 0, 0, 0xAB});
@@ -67,20 +44,45 @@ protected:
   std::string path_ = TempPath("resources.ost");
 };
 
-TEST_P(ResourceFileTest, LoadsSoundsAndImagesThroughStandInLoaders) {
+// Both modes hand the engine's loaders the same bytes: the clip's header
+// word is kept apart and the image decodes whole.
+TEST_P(ResourceFileTest, LoadsSoundsAndImagesTheSameMappedAndStreamed) {
   ResourceFile resources(GetParam());
   ASSERT_TRUE(resources.Open(path_.c_str()));
-  StandInSound sound;
+  Asound sound;
   ASSERT_TRUE(resources.LoadSound(&sound, "beep.wav"));
-  EXPECT_EQ(sound.prepared, 1);
   EXPECT_TRUE(sound.IsWav());
-  EXPECT_EQ(sound.Held(), GetParam() ? 5u : 9u);  // mapped: the header word is taken out
-  EXPECT_FALSE(resources.LoadSound(&sound, "missing.wav"));
-  EXPECT_FALSE(resources.LoadSound(&sound, "empty.wav"));
+  EXPECT_EQ(sound.HeaderWord(), 9u);
+  ASSERT_EQ(sound.Held(), 5u);
+  uint8_t data[5] = {};
+  int length = 5;
+  ASSERT_TRUE(sound.Read(data, &length, false));
+  EXPECT_EQ(Bytes(data, data + 5), (Bytes{1, 2, 3, 4, 5}));
+  ASSERT_NE(sound.Name(), nullptr);
+  EXPECT_STREQ(sound.Name()->c_str(), "beep.wav");
+  Asound other;
+  EXPECT_FALSE(resources.LoadSound(&other, "missing.wav"));
+  EXPECT_FALSE(resources.LoadSound(&other, "empty.wav"));
+  EXPECT_FALSE(resources.LoadSound(&other, "short.wav"));
   EXPECT_FALSE(resources.Mapping().IsMapped() && !GetParam());
-  StandInImage image;
-  EXPECT_TRUE(resources.LoadImage(&image, "logo"));
-  EXPECT_EQ(std::memcmp(image.header, "IMG1", 4), 0);
+
+  Image image;
+  ASSERT_TRUE(resources.LoadImage(&image, "logo"));
+  ASSERT_EQ(image.width, 2u);
+  ASSERT_EQ(image.height, 2u);
+  ASSERT_EQ(image.frameCount, 2u);
+  ASSERT_NE(image.alpha, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(image.pixels[i], 0xF800);
+    EXPECT_EQ(image.pixels[4 + i], 0x1234);
+    EXPECT_EQ(image.alpha[i], 16);
+    EXPECT_EQ(image.alpha[4 + i], 0);
+  }
+  EXPECT_EQ(image.durations[0], 100u);
+  EXPECT_EQ(image.durations[1], 0u);
+  EXPECT_FALSE(resources.LoadImage(&image, "cut"));  // one byte short: the block's end bounds the decoder
+  EXPECT_FALSE(resources.LoadImage(&image, "empty.wav"));
+  EXPECT_FALSE(resources.LoadImage(&image, "missing"));
 }
 
 TEST_P(ResourceFileTest, TypedReadersStopAtTheEndOfTheBlock) {

@@ -1,16 +1,17 @@
-// What the resource readers of the core library hand an image in the
-// engine's own image format to (a 12-byte header that begins with the
-// format's magic word, then palettes and rows). The display engine's images
-// implement it.
+// What the resource readers of the core library hand a named image block to:
+// the display engine's image record (Image) implements it, and decodes the
+// block as an image of the engine's own ".api" format.
 #pragma once
+
+#include <cstdint>
 
 class Astream;
 
 class ImageLoader {
 public:
   virtual ~ImageLoader() = default;
-  // The image held in memory; its length comes from its header.
-  virtual bool LoadEngineImageFromMemory(const void* data) = 0;
-  // The same format read from a stream, the header first.
-  virtual bool LoadEngineImageFromStream(Astream* stream) = 0;
+  // The image held in memory, `length` bytes; running out of bytes fails.
+  virtual bool LoadApiFromMemory(const uint8_t* data, uint32_t length) = 0;
+  // The same format read from a stream.
+  virtual bool LoadApiFromStream(Astream* stream) = 0;
 };

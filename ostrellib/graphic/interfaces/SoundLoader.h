@@ -10,7 +10,7 @@ class SoundLoader {
 public:
   virtual ~SoundLoader() = default;
   // A clip from a memory block of `size` bytes.
-  virtual bool LoadFromMemory(const void* data, uint32_t size, const char* name) = 0;
-  // A clip from the bytes held in a stream.
-  virtual bool LoadFile(Astream* stream, const char* name) = 0;
+  virtual bool LoadFromMemory(const uint8_t* data, uint32_t size, const char* name) = 0;
+  // A clip from the bytes held in a stream (all of them are taken).
+  virtual bool LoadFromStream(Astream* source, const char* name) = 0;
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "ostrellib/graphic/Asound.h"
 #include "ostrellib/core/Crc32OfString.h"
 #include "ostrellib/graphic/MapArchive.h"
 
@@ -10,19 +9,6 @@ TEST(Crc32OfString, IsTheStandardCrcAndZeroForNothing) {
   EXPECT_EQ(Crc32OfString("123456789"), 0xCBF43926u);
   EXPECT_EQ(Crc32OfString(""), 0u);
   EXPECT_EQ(Crc32OfString(nullptr), 0u);
-}
-
-TEST(Asound, LoadsFromMemoryWithItsHeaderWord) {
-  Asound clip;
-  const uint8_t data[] = {1, 0, 0, 0, 'a', 'b'};
-  EXPECT_FALSE(clip.LoadFromMemory(data, 4, "x.wav"));
-  ASSERT_TRUE(clip.LoadFromMemory(data, 6, "Beep.WAV"));
-  EXPECT_EQ(clip.HeaderWord(), 1u);
-  EXPECT_EQ(clip.Held(), 2u);
-  EXPECT_TRUE(clip.IsWav());
-  EXPECT_EQ(clip.Name(), "Beep.WAV");
-  EXPECT_FALSE(Asound::IsWavName(".wav"));  // only after the first character
-  EXPECT_FALSE(Asound::IsWavName("beep.raw"));
 }
 
 struct Entries {

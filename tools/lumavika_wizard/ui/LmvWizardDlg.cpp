@@ -84,6 +84,7 @@ bool LmvWizardDlg::DecideMode() {
   if (arguments_.size() <= 3) {
     WizardMode = kWizardModeInteractive;
     if (locale != nullptr) RequestedLanguage = static_cast<int>(locale->SetLanguage());
+    ApplyLanguage();
     for (int id : {kIdInstall, kIdUninstall, kIdFavorites, kIdTracks}) EnableControl(id, true);
     return true;
   }
@@ -91,10 +92,17 @@ bool LmvWizardDlg::DecideMode() {
     WizardMode = kWizardModeDirectInstall;
     RequestedLanguage = LeadingNumber(arguments_[3]);
     if (locale != nullptr) RequestedLanguage = static_cast<int>(locale->SetLanguage());
+    ApplyLanguage();
     EnableControl(kIdInstall, true);
     return true;
   }
   return false;
+}
+
+void LmvWizardDlg::ApplyLanguage() {
+  // The controls exist already: their texts follow the language now in force.
+  ApplyTemplateTexts();
+  ApplyLanguageToQt();
 }
 
 bool LmvWizardDlg::RunTargetChoiceAndCreatePages() {

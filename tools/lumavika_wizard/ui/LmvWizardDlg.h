@@ -50,6 +50,7 @@ protected:
 
 private:
   void ChooseLanguage();
+  void ApplyLanguage();
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
 

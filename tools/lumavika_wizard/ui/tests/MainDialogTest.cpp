@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
@@ -201,6 +202,28 @@ TEST_F(MainDialogTest, LanguageFromTheSettingsFileElseTheUsersLocale) {
     });
     EXPECT_EQ(exitCode, 0) << c.lang;  // Enter ends with OK
     EXPECT_EQ(seen_.installText, c.installText) << (c.setting ? c.setting : "none");
+  }
+}
+
+TEST_F(MainDialogTest, QtsOwnButtonsSpeakTheWizardsLanguage) {
+  struct Case { const char* language; const char* yes; const char* no; };
+  const Case cases[] = {{"1031", "&Ja", "&Nein"}, {"1033", "&Yes", "&No"}};
+  for (const Case& c : cases) {
+    ResetWizardGlobals();
+    fs::remove_all(config_ / "Ostrel Software");
+    WriteLanguageSetting(c.language);
+    ScriptedPrompts prompts;
+    QString yes;
+    QString no;
+    RunWizard({u"lmv_wizard"}, [&](LmvWizardDlg& dialog) {
+      QMessageBox box(QMessageBox::Question, "c", "t", QMessageBox::Yes | QMessageBox::No, &dialog);
+      yes = box.button(QMessageBox::Yes)->text();
+      no = box.button(QMessageBox::No)->text();
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&dialog, &escape);
+    });
+    EXPECT_EQ(yes, c.yes) << c.language;
+    EXPECT_EQ(no, c.no) << c.language;
   }
 }
 

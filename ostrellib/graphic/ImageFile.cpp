@@ -1,0 +1,78 @@
+#include "ostrellib/graphic/ImageFile.h"
+
+#include "ostrellib/core/Astream.h"
+#include "ostrellib/core/Astring.h"
+
+namespace {
+
+enum class PictureKind { kNone, kPng, kJpeg, kGif, kBmp };
+
+// The decoder for a name: the first extension in the test order whose last
+// occurrence starts at character index 2 or later.
+PictureKind PictureKindOfName(const char* name) {
+  Astring lower(name != nullptr ? name : "");
+  lower.MakeLower();
+  const struct {
+    const char* extension;
+    PictureKind kind;
+  } tests[] = {{".png", PictureKind::kPng}, {".jpg", PictureKind::kJpeg}, {".gif", PictureKind::kGif},
+               {".bmp", PictureKind::kBmp}};
+  for (const auto& test : tests) {
+    if (lower.ReverseFind(test.extension) >= 2) {
+      return test.kind;
+    }
+  }
+  return PictureKind::kNone;
+}
+
+} // namespace
+
+void ImageFile::SetImage(std::unique_ptr<Image> image) {
+  if (image != nullptr) {
+    image_ = std::move(image);
+  }
+}
+
+bool ImageFile::Load(const char* path) {
+  const Astring name(path != nullptr ? path : Name().c_str());
+  Close();
+  switch (PictureKindOfName(name.c_str())) {
+    case PictureKind::kBmp: {
+      BmpFile decoder;
+      if (!decoder.Load(name.c_str())) {
+        return false;
+      }
+      SetImage(decoder.TakeImage());
+      return true;
+    }
+    case PictureKind::kPng:
+    case PictureKind::kGif:
+      // The library has no PNG or GIF decoder yet: these files do not load.
+      return false;
+    case PictureKind::kJpeg:
+    case PictureKind::kNone:
+      return false;
+  }
+  return false;
+}
+
+bool BmpFile::Load(const char* path) {
+  Close();
+  image_.reset();
+  if (path != nullptr) {
+    SetName(path);
+  }
+  if (!OpenRead()) {
+    return false;
+  }
+  image_ = std::make_unique<Image>();
+  Astream stream;
+  bool decoded = false;
+  if (!stream.AttachFile(this, true, 0)) {
+    SetLastError(stream.Error());
+  } else if (!(decoded = image_->LoadBmpFromStream(&stream))) {
+    SetLastError(kErrorNotDecoded);
+  }
+  Close();
+  return decoded;
+}

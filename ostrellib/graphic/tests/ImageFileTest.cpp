@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "ostrellib/graphic/ImageFile.h"
+#include "ostrellib/graphic/tests/BmpWriter.h"
+#include "tests/support/TempFolder.h"
+
+using namespace bmp_fixtures;
+
+namespace {
+
+std::string AsText(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the test inside the temporary folder, so that names can be as short
+// as the extension rules need.
+class ImageFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+    ASSERT_EQ(chdir(temp_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(previous_), 0); }
+
+  lmv::testing::TempFolder temp_;
+  char previous_[4096] = {};
+};
+
+TEST_F(ImageFileTest, TheDecoderIsChosenByTheLastExtensionFromIndexTwo) {
+  BmpSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  const std::string bitmap = AsText(WriteBmp(spec));
+  const struct {
+    const char* name;
+    bool loads;
+  } cases[] = {
+      {"pic.bmp", true},
+      {"PIC.BMP", true},
+      {"ab.bmp", true},             // the extension at index 2
+      {"a.bmp", false},             // at index 1: no match
+      {"xy.bmp.old", true},         // anywhere in the name, not only at its end
+      {"pic.png.bmp", false},       // ".png" is tested first: a PNG, which the library cannot decode yet
+      {"pic.gif", false},
+      {"photo.JPG", false},         // refused
+      {"photo.jpg.bmp", false},     // ".jpg" before ".bmp"
+      {"noextension", false},
+      {"dir.bmp/pic", false},       // chosen as a bitmap, but not a file
+  };
+  temp_.MakeFolder("dir.bmp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) != "dir.bmp/pic") {
+      temp_.Write(c.name, bitmap);
+    }
+    ImageFile file;
+    EXPECT_EQ(file.Load(c.name), c.loads);
+    EXPECT_EQ(file.GetImage() != nullptr, c.loads);
+    EXPECT_FALSE(file.IsOpen());
+    if (c.loads) {
+      EXPECT_EQ(file.GetImage()->width, 3u);
+      EXPECT_EQ(file.GetImage()->pixels[0], ExpectedPixel(spec, 0, 0));
+    }
+  }
+}
+
+TEST_F(ImageFileTest, AFailedLoadKeepsThePreviousImageAndANullPathUsesTheStoredName) {
+  BmpSpec first;
+  first.width = 2;
+  BmpSpec second;
+  second.width = 5;
+  temp_.Write("first.bmp", AsText(WriteBmp(first)));
+  temp_.Write("second.bmp", AsText(WriteBmp(second)));
+  temp_.Write("broken.bmp", "BM but nothing more");
+  ImageFile file("first.bmp");
+  ASSERT_TRUE(file.Load());
+  Image* held = file.GetImage();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->width, 2u);
+  EXPECT_FALSE(file.Load("broken.bmp"));
+  EXPECT_FALSE(file.Load("missing.bmp"));
+  EXPECT_FALSE(file.Load("second.png"));
+  EXPECT_EQ(file.GetImage(), held);
+  ASSERT_TRUE(file.Load("second.bmp"));
+  EXPECT_EQ(file.GetImage()->width, 5u);
+  std::unique_ptr<Image> taken = file.TakeImage();
+  EXPECT_EQ(file.GetImage(), nullptr);
+  file.SetImage(nullptr);  // ignored
+  EXPECT_EQ(file.GetImage(), nullptr);
+  file.SetImage(std::move(taken));
+  EXPECT_EQ(file.GetImage()->width, 5u);
+}
+
+TEST_F(ImageFileTest, BmpFileErrorCodesAndTheImageItKeeps) {
+  BmpSpec spec;
+  spec.bits = 8;
+  spec.palette = {0xFF0000, 0x00FF00};
+  spec.coloursUsed = 2;
+  spec.pixel = [](uint32_t x, uint32_t) { return x % 2; };
+  spec.gapAfterPalette = 5;  // the file form reads gaps
+  temp_.Write("pic.bmp", AsText(WriteBmp(spec)));
+  temp_.Write("empty.bmp", "");
+  temp_.Write("broken.bmp", "BMxxxxxxxxxxxxxxxxxxxxxx");
+
+  BmpFile file;
+  ASSERT_TRUE(file.Load("pic.bmp"));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.GetImage()->pixels[0], 0xF800);
+  EXPECT_EQ(file.GetImage()->pixels[1], 0x07E0);
+  ASSERT_TRUE(file.Load(nullptr));  // the stored name again
+
+  const struct {
+    const char* name;
+    int error;
+  } failures[] = {{"missing.bmp", Afile::kErrorIo}, {"empty.bmp", BmpFile::kErrorNotDecoded},
+                  {"broken.bmp", BmpFile::kErrorNotDecoded}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    BmpFile failing;
+    failing.SetLogErrors(false);
+    EXPECT_FALSE(failing.Load(f.name));
+    EXPECT_EQ(failing.LastError(), f.error);
+    EXPECT_FALSE(failing.IsOpen());
+    // A file that opened keeps the (partly filled) image it decoded into.
+    EXPECT_EQ(failing.GetImage() != nullptr, f.error == BmpFile::kErrorNotDecoded);
+  }
+}
+
+} // namespace
