@@ -33,6 +33,12 @@ bool FailUpgrade(sqlite::Connection& connection) {
 
 } // namespace
 
+bool FavCat::CategoryConnection::OnError(int /*code*/, sqlite3* /*handle*/, const char* /*message*/,
+                                         const char* /*sql*/) {
+  ++errorCount;
+  return false;
+}
+
 FavCat::FavCat() {
   if (const Favorites* store = Favorites::Instance()) {
     iconName_ = store->DefaultIcon().imageName;
@@ -44,6 +50,7 @@ FavCat::~FavCat() {
 }
 
 bool FavCat::Open(const Astring& path) {
+  CloseStatements();  // statements of an earlier file must not outlive its connection
   path_ = path;
   if (!connection_.Open(path_)) return false;
   if (!connection_.TableExists("fav")) return false;  // not a category
@@ -91,6 +98,7 @@ void FavCat::TakeFileTags(const Astring& path) {
 }
 
 bool FavCat::CreateSchema() {
+  CloseStatements();
   if (!connection_.Open(path_)) return false;
   connection_.ExecuteNonQuery("drop table if exists opt");
   bool ok = connection_.ExecuteNonQuery(schema::kCreateOpt);
@@ -141,6 +149,7 @@ bool FavCat::Upgrade(int32_t version) {
   {
     sqlite::Command update(connection_);
     if (!update.Create("UPDATE fav SET sname=? WHERE id=?")) return FailUpgrade(connection_);
+    const uint32_t errorsBefore = connection_.errorCount;
     while (rows.GetRow()) {
       Astring searchName = rows.GetText(1);
       searchName.ToSearchForm();
@@ -150,6 +159,12 @@ bool FavCat::Upgrade(int32_t version) {
         update.Finalize();
         return FailUpgrade(connection_);
       }
+    }
+    // The rows ended on an error (an unreadable page): not every name was done.
+    if (connection_.errorCount != errorsBefore) {
+      rows.Finalize();
+      update.Finalize();
+      return FailUpgrade(connection_);
     }
   }
   rows.Finalize();

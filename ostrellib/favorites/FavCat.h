@@ -105,11 +105,19 @@ public:
   bool IsOpen() const { return connection_.IsOpen(); }
 
 private:
+  // The category's connection; it counts the failures the wrapper reports,
+  // so that a loop over rows can tell its end from an error.
+  class CategoryConnection final : public sqlite::Connection {
+  public:
+    bool OnError(int code, sqlite3* handle, const char* message, const char* sql) override;
+    uint32_t errorCount = 0;
+  };
+
   void TakeFileTags(const Astring& path);
   // The kept statement of an area query, prepared on first use.
   sqlite::Command* AreaQuery(bool withPattern);
 
-  sqlite::Connection connection_;
+  CategoryConnection connection_;
   Astring path_;
   Astring catName_;
   Astring iconName_;

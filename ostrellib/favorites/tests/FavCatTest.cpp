@@ -3,7 +3,9 @@
 // and name queries with the search form of Czech names, and icon idents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,36 @@ TEST_F(FavCatTest, AFailingUpgradeLeavesTheFileUnchanged) {
   EXPECT_EQ(QueryInt(path, "PRAGMA user_version"), 0);
   EXPECT_EQ(QueryInt(path, "select count(*) from fav where sname is not null"), 0);
   EXPECT_EQ(QueryInt(path, "select icon_ident from opt"), 0x35598525);
+}
+
+// The rows to upgrade end on a page that cannot be read: the names read
+// before it are not kept either.
+TEST_F(FavCatTest, AnUpgradeThatCannotReadEveryRowLeavesTheFileUnchanged) {
+  FixtureCategory fixture;
+  fixture.version = 0;
+  for (int i = 0; i < 400; ++i) {
+    fixture.favorites.push_back({"Name " + std::string(300, 'x') + std::to_string(i), i, i, std::nullopt});
+  }
+  const std::string path = Write("damaged", fixture);
+  const std::string clean = ReadWholeFile(path);
+  const size_t pageSize = static_cast<size_t>(QueryInt(path, "PRAGMA page_size"));
+  const size_t pages = clean.size() / pageSize;
+  std::string damaged;
+  for (size_t page = 2; page < pages && damaged.empty(); ++page) {
+    std::string candidate = clean;
+    std::fill(candidate.begin() + static_cast<std::ptrdiff_t>(page * pageSize),
+              candidate.begin() + static_cast<std::ptrdiff_t>((page + 1) * pageSize), '\xFF');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << candidate;
+    const ScanResult scan = ScanRows(path, "SELECT id, name FROM fav");
+    if (scan.rows > 0 && scan.failed) damaged = candidate;
+  }
+  ASSERT_FALSE(damaged.empty()) << "no page of the fav table found to damage";
+
+  lmv::testing::CaptureSink sqliteLog("Sqlite", ostrellib::debug::kError);
+  FavCat category;
+  EXPECT_FALSE(category.Open(Astring(path.c_str())));
+  category.CloseStatements();
+  EXPECT_EQ(ReadWholeFile(path), damaged);
 }
 
 TEST_F(FavCatTest, OpenRefusesFilesThatAreNoCategoryAndLeavesThemAlone) {

@@ -92,6 +92,21 @@ std::string QueryText(const std::string& path, const std::string& sql) {
   return reinterpret_cast<const char*>(sqlite3_column_text(query.statement_, 0));
 }
 
+ScanResult ScanRows(const std::string& path, const std::string& sql) {
+  Db db(path);
+  ScanResult result;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db.db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    result.failed = true;
+    return result;
+  }
+  int code = SQLITE_ROW;
+  while ((code = sqlite3_step(statement)) == SQLITE_ROW) ++result.rows;
+  result.failed = code != SQLITE_DONE;
+  sqlite3_finalize(statement);
+  return result;
+}
+
 int64_t QueryInt(const std::string& path, const std::string& sql) {
   Db db(path);
   Statement query(db, sql.c_str());

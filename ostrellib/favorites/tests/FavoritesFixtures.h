@@ -40,6 +40,13 @@ bool RunSql(const std::string& path, const std::string& sql);
 // The first column of the first row of a query as text ("NULL" for NULL, "" without a row).
 std::string QueryText(const std::string& path, const std::string& sql);
 int64_t QueryInt(const std::string& path, const std::string& sql);
+// Steps through every row of a query: how many rows it read, and whether it
+// ended on an error rather than at its end.
+struct ScanResult {
+  int rows = 0;
+  bool failed = false;
+};
+ScanResult ScanRows(const std::string& path, const std::string& sql);
 
 } // namespace ostrellib::favorites::testing
 
