@@ -1,24 +1,14 @@
-// The coordinates the favourites read and query by: a point in units of
-// 1/450,000 degree (the top two bits of lat are flags that travel with it)
-// and an axis-aligned rectangle of two such points. The geodata area's types
-// take their place here once they exist; nothing else in this folder names
-// where they come from.
+// The coordinates the favourites read and query by: the geodata area's point
+// (units of 1/450,000 degree; the top two bits of lat are flags) and
+// rectangle, under the favourites' namespace.
 #pragma once
 
-#include <cstdint>
+#include "ostrellib/geomath/GeoPoint.h"
+#include "ostrellib/geomath/GeoRect.h"
 
 namespace ostrellib::favorites {
 
-struct GeoPoint {
-  int32_t lon = 0;
-  uint32_t lat = 0;
-};
-
-struct GeoRect {
-  int32_t lon0 = 0;
-  uint32_t lat0 = 0;
-  int32_t lon1 = 0;
-  uint32_t lat1 = 0;
-};
+using ::GeoPoint;
+using ::GeoRect;
 
 } // namespace ostrellib::favorites

@@ -4,8 +4,9 @@
 #include <QLineEdit>
 
 #include "platform/ui/DialogResults.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 
 using platform::ui::ControlKind;
 
@@ -57,13 +58,13 @@ bool DlgNewFav::OnInitDialog() {
   if (auto* edit = ControlAs<QLineEdit>(kIdFile)) edit->setReadOnly(true);
   if (auto* edit = ControlAs<QLineEdit>(kIdIconFile)) edit->setReadOnly(true);
   setWindowTitle("Lumavika Wizard");
-  SetControlText(kIdCategoryLabel, WizardText("DLG_NFAV_CAT"));
-  SetControlText(kIdFileLabel, WizardText("DLG_NFAV_FILE"));
-  SetControlText(kIdBack, WizardText("BTN_BACK"));
-  SetControlText(kIdImport, WizardText("DLG_NFAV_IMPORT"));
-  SetControlText(kIdChooseFile, WizardText("DLG_NFAV_CHOOSE"));
-  SetControlText(kIdChooseIcon, WizardText("DLG_NFAV_CHOOSE"));
-  SetControlText(kIdIconLabel, WizardText("DLG_NFAV_ICONFILE"));
+  SetControlText(kIdCategoryLabel, platform::ui::LookUpText("DLG_NFAV_CAT"));
+  SetControlText(kIdFileLabel, platform::ui::LookUpText("DLG_NFAV_FILE"));
+  SetControlText(kIdBack, platform::ui::LookUpText("BTN_BACK"));
+  SetControlText(kIdImport, platform::ui::LookUpText("DLG_NFAV_IMPORT"));
+  SetControlText(kIdChooseFile, platform::ui::LookUpText("DLG_NFAV_CHOOSE"));
+  SetControlText(kIdChooseIcon, platform::ui::LookUpText("DLG_NFAV_CHOOSE"));
+  SetControlText(kIdIconLabel, platform::ui::LookUpText("DLG_NFAV_ICONFILE"));
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "ostrellib/files/FileSystem.h"
 #include "platform/system/FileApi.h"
 #include "platform/ui/DialogResults.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/device/LocalFiles.h"
@@ -21,7 +22,7 @@
 #include "tools/lumavika_wizard/device/WindowServices.h"
 #include "tools/lumavika_wizard/pages/DlgNewFav.h"
 #include "tools/lumavika_wizard/pages/FavPaths.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 
 using platform::ui::ControlKind;
 using platform::ui::kNoControlId;
@@ -92,7 +93,7 @@ int TabFav::SelectionMark() const {
 bool TabFav::OnInitDialog() {
   QTreeWidget* list = List();
   list->setColumnCount(2);
-  list->setHeaderLabels({WizardText("DLG_FAV_COL_NAME"), WizardText("DLG_FAV_COL_COUNT")});
+  list->setHeaderLabels({platform::ui::LookUpText("DLG_FAV_COL_NAME"), platform::ui::LookUpText("DLG_FAV_COL_COUNT")});
   list->setColumnWidth(0, 270);
   list->setColumnWidth(1, 120);
   list->setRootIsDecorated(false);
@@ -103,11 +104,11 @@ bool TabFav::OnInitDialog() {
     mark_ = item;
     OnListClick();
   });
-  SetControlText(kIdRefresh, WizardText("DLG_FAV_REFRESH"));
-  SetControlText(kIdAdd, WizardText("DLG_FAV_ADD"));
-  SetControlText(kIdRemove, WizardText("DLG_FAV_REM"));
-  SetControlText(kIdExport, WizardText("DLG_FAV_EXPORT"));
-  SetControlText(kIdExportAll, WizardText("DLG_FAV_EXPORTALL"));
+  SetControlText(kIdRefresh, platform::ui::LookUpText("DLG_FAV_REFRESH"));
+  SetControlText(kIdAdd, platform::ui::LookUpText("DLG_FAV_ADD"));
+  SetControlText(kIdRemove, platform::ui::LookUpText("DLG_FAV_REM"));
+  SetControlText(kIdExport, platform::ui::LookUpText("DLG_FAV_EXPORT"));
+  SetControlText(kIdExportAll, platform::ui::LookUpText("DLG_FAV_EXPORTALL"));
   SetControlText(kIdCount, "1/3");
   if (auto* bar = ControlAs<QProgressBar>(kIdProgress)) bar->setRange(0, 100);
   g_progressPage = this;
@@ -264,7 +265,7 @@ bool TabFav::CopyToPc(const Astring& name, const Astring& pcPath) {
 TabFav::ExportResult TabFav::ExportCategory(const Astring& name, Astring pcPath) {
   if (!IsPlainTargetFileName(name)) return ExportResult::kFailed;
   if (FileExists(pcPath)) {
-    const int answer = WizardMessageBox(this, "MB_CAP_FAV_EXISTS", "MB_TEXT_FAV_EXISTS",
+    const int answer = PageMessageBox(this, "MB_CAP_FAV_EXISTS", "MB_TEXT_FAV_EXISTS",
                                         platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
     if (answer != platform::ui::kIdYes) return ExportResult::kDeclined;
   }
@@ -287,7 +288,7 @@ void TabFav::OnExport() {
   BusyScope busy(busy_);
   platform::ui::FileDialogRequest request;
   request.save = true;
-  request.filter = WizardText("DLG_FAV_FILETYPE") + " (*.lmf)";
+  request.filter = platform::ui::LookUpText("DLG_FAV_FILETYPE") + " (*.lmf)";
   const std::optional<QString> chosen = platform::ui::CurrentPrompts().ChooseFile(this, request);
   if (!chosen) return;
   Astring pcPath = ToAstring(*chosen);
@@ -299,9 +300,9 @@ void TabFav::OnExport() {
   const Astring name = row >= 0 ? ToAstring(List()->topLevelItem(row)->text(0)) : Astring();
   const ExportResult result = ExportCategory(name, pcPath);
   if (result == ExportResult::kExported) {
-    WizardMessageBox(this, "", "DLG_FAV_EXPORT1_OK", platform::ui::kMbIconInformation);
+    PageMessageBox(this, "", "DLG_FAV_EXPORT1_OK", platform::ui::kMbIconInformation);
   } else if (result == ExportResult::kFailed) {
-    WizardMessageBox(this, "MB_CAP_ERROR", "DLG_FAV_EXPORT1_FAILED", platform::ui::kMbIconError);
+    PageMessageBox(this, "MB_CAP_ERROR", "DLG_FAV_EXPORT1_FAILED", platform::ui::kMbIconError);
   }
   ShowProgress(false);
 }
@@ -325,9 +326,9 @@ void TabFav::OnExportAll() {
     ShowProgress(false);
   }
   if (failures == 0) {
-    WizardMessageBox(this, "", "DLG_FAV_EXPORT2_OK", platform::ui::kMbIconInformation);
+    PageMessageBox(this, "", "DLG_FAV_EXPORT2_OK", platform::ui::kMbIconInformation);
   } else {
-    WizardMessageBox(this, "MB_CAP_ERROR", "DLG_FAV_EXPORT2_FAILED", platform::ui::kMbIconError);
+    PageMessageBox(this, "MB_CAP_ERROR", "DLG_FAV_EXPORT2_FAILED", platform::ui::kMbIconError);
   }
 }
 

@@ -5,8 +5,9 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 
 using platform::ui::ControlKind;
 
@@ -51,7 +52,7 @@ QTreeWidget* TabTracks::List() const { return ControlAs<QTreeWidget>(kIdList); }
 bool TabTracks::OnInitDialog() {
   QTreeWidget* list = List();
   list->setColumnCount(2);
-  list->setHeaderLabels({WizardText("DLG_TRACK_COL_NAME"), WizardText("DLG_TRACK_COL_COUNT")});
+  list->setHeaderLabels({platform::ui::LookUpText("DLG_TRACK_COL_NAME"), platform::ui::LookUpText("DLG_TRACK_COL_COUNT")});
   list->setColumnWidth(0, 270);
   list->setColumnWidth(1, 120);
   list->setRootIsDecorated(false);
@@ -65,7 +66,7 @@ bool TabTracks::OnInitDialog() {
         ControlKindText{kIdExportGpx, "DLG_TRACKS_EXPORT_GPX"}, ControlKindText{kIdExportKml, "DLG_TRACKS_EXPORT_KML"},
         ControlKindText{kIdExportAllGpx, "DLG_TRACKS_EXPORTALL_GPX"},
         ControlKindText{kIdExportAllKml, "DLG_TRACKS_EXPORTALL_KML"}}) {
-    SetControlText(entry.id, WizardText(entry.key));
+    SetControlText(entry.id, platform::ui::LookUpText(entry.key));
   }
   if (auto* bar = ControlAs<QProgressBar>(kIdProgress)) bar->setRange(0, 100);
   return true;
@@ -112,11 +113,11 @@ void TabTracks::ExportOne(const char* typeKey, const char* extension) {
   platform::ui::FileDialogRequest request;
   request.save = true;
   const QString pattern = QString("*") + extension;
-  request.filter = WizardText(typeKey) + " (" + pattern + ")";
+  request.filter = platform::ui::LookUpText(typeKey) + " (" + pattern + ")";
   const std::optional<QString> chosen = platform::ui::CurrentPrompts().ChooseFile(nullptr, request);
   if (!chosen) return;
   ShowProgress(true);
-  fileText_ = WizardText("DLG_NTRACKS_EXPORT") + " " + QFileInfo(*chosen).fileName();
+  fileText_ = platform::ui::LookUpText("DLG_NTRACKS_EXPORT") + " " + QFileInfo(*chosen).fileName();
   SetControlText(kIdProgressText, fileText_ + "(  0%)");
   SetControlText(kIdCount, "1/1");
   ShowProgress(false);
@@ -129,10 +130,10 @@ void TabTracks::OnExportKml() { ExportOne("DLG_TRACKS_FILETYPE_KML", ".kml"); }
 void TabTracks::OnExportLmt() {
   platform::ui::FileDialogRequest request;
   request.save = true;
-  request.filter = WizardText("DLG_TRACKS_FILETYPE_LMT") + " (*.lmt)";
+  request.filter = platform::ui::LookUpText("DLG_TRACKS_FILETYPE_LMT") + " (*.lmt)";
   if (!platform::ui::CurrentPrompts().ChooseFile(nullptr, request)) return;
   ShowProgress(true);
-  WizardMessageBox(this, "MB_CAP_ERROR", "DLG_TRACKS_EXPORT1_FAILED", platform::ui::kMbIconError);
+  PageMessageBox(this, "MB_CAP_ERROR", "DLG_TRACKS_EXPORT1_FAILED", platform::ui::kMbIconError);
   ShowProgress(false);
 }
 
@@ -143,7 +144,7 @@ void TabTracks::ExportAll(bool gpx) {
   if (gpx) {
     for (int i = 0; i < List()->topLevelItemCount(); ++i) ShowProgress(true);
   }
-  WizardMessageBox(this, "", "DLG_TRACKS_EXPORT2_OK", platform::ui::kMbIconInformation);
+  PageMessageBox(this, "", "DLG_TRACKS_EXPORT2_OK", platform::ui::kMbIconInformation);
   ShowProgress(false);
 }
 
@@ -154,7 +155,7 @@ void TabTracks::OnExportAllKml() { ExportAll(false); }
 void TabTracks::OnAdd() {
   platform::ui::FileDialogRequest request;
   request.save = false;
-  request.filter = WizardText("DLG_TRACKS_FILES") + " (*.lmt;*.gpx) (*.lmt *.gpx)";
+  request.filter = platform::ui::LookUpText("DLG_TRACKS_FILES") + " (*.lmt;*.gpx) (*.lmt *.gpx)";
   if (!platform::ui::CurrentPrompts().ChooseFile(this, request)) return;
   ShowProgress(true);
   ShowProgress(false);

@@ -3,12 +3,13 @@
 #include <QTreeWidget>
 
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
 #include "tools/lumavika_wizard/device/WindowServices.h"
-#include "tools/lumavika_wizard/ui/WizardTexts.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 
 using platform::ui::ControlKind;
 using platform::ui::kNoControlId;
@@ -41,9 +42,9 @@ QTreeWidget* TabUpdate::Grid() const { return ControlAs<QTreeWidget>(kIdGrid); }
 bool TabUpdate::OnInitDialog() {
   // The grid takes the frame's place.
   ShowControl(kIdFrame, false);
-  SetControlText(kIdSize, WizardText("TAB_UPD_SIZE"));
-  SetControlText(kIdCheck, WizardText("TAB_UPD_1"));
-  SetControlText(kIdUpdate, WizardText("TAB_UPD_2"));
+  SetControlText(kIdSize, platform::ui::LookUpText("TAB_UPD_SIZE"));
+  SetControlText(kIdCheck, platform::ui::LookUpText("TAB_UPD_1"));
+  SetControlText(kIdUpdate, platform::ui::LookUpText("TAB_UPD_2"));
   return true;
 }
 
@@ -59,7 +60,7 @@ void TabUpdate::OnCheckUpdates() {
   PumpMessages();
   // From now on the device connection leaves the cursor to this page.
   KeepBusyCursor = true;
-  SetControlText(kIdStatus, WizardText("TAB_UPD_LOOKUP"));
+  SetControlText(kIdStatus, platform::ui::LookUpText("TAB_UPD_LOOKUP"));
   EnableControl(kIdUpdate, true);
   if (QWidget* button = Control(kIdUpdate)) {
     button->show();
@@ -74,7 +75,7 @@ void TabUpdate::OnUpdate() {
   const BaseStorage& storage =
       TargetIsDevice.load() ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
   if (static_cast<int64_t>(storage.free) < install || static_cast<int64_t>(storage.total) < net) {
-    WizardMessageBox(this, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbIconError);
+    PageMessageBox(this, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbIconError);
     return;
   }
   if (host_ != nullptr) host_->ReshowMainWindow();

@@ -11,6 +11,10 @@
 #include "platform/ui/IconButton.h"
 #include "platform/ui/Prompts.h"
 #include "platform/ui/QuitMessage.h"
+#include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/pages/TabFav.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/pages/TabTracks.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -22,6 +26,8 @@ using platform::ui::IconButton;
 namespace {
 
 constexpr int kInstallPagePosition = 0;
+constexpr int kFavoritesPagePosition = 2;
+constexpr int kTracksPagePosition = 3;
 
 // The decimal value of the leading digits; 0 when there are none.
 int LeadingNumber(std::u16string_view text) {
@@ -50,7 +56,10 @@ LmvWizardDlg::LmvWizardDlg(std::vector<std::u16string> arguments)
   setWindowIcon(QIcon(kArtWindowIcon));
 }
 
-LmvWizardDlg::~LmvWizardDlg() { pages_.reset(); }
+LmvWizardDlg::~LmvWizardDlg() {
+  pages_.reset();  // takes the page windows off the dialog first
+  installPage_.reset();
+}
 
 bool LmvWizardDlg::OnInitDialog() {
   pages_->area = Control(kIdPageArea)->geometry();
@@ -110,9 +119,38 @@ bool LmvWizardDlg::RunTargetChoiceAndCreatePages() {
   SetControlText(kIdUninstall, WizardText("DLG_LMV_UNINSTALL"));
   SetControlText(kIdFavorites, WizardText("DLG_LMV_FAV"));
   SetControlText(kIdTracks, WizardText("DLG_LMV_TRACKS"));
-  ShowTab(installPage_, kInstallPagePosition);
+  if (!SelectedStorageRoot().IsEmpty()) CreatePages();
+  ShowTab(installPage_.get(), kInstallPagePosition);
   return true;
 }
+
+void LmvWizardDlg::CreatePages() {
+  if (installPage_) return;
+  installPage_ = std::make_unique<TabInstall>();
+  pages_->Create(installPage_.get(), TabInstall::kTemplateId, this);
+  installPage_->SetMode(uninstallMode_);
+  // The other pages exist, but their buttons stay hidden and the update page
+  // has none.
+  updatePage_ = std::make_unique<TabUpdate>(static_cast<UpdatePageHost*>(this));
+  pages_->Create(updatePage_.get(), TabUpdate::kTemplateId, this);
+  favoritesPage_ = std::make_unique<TabFav>();
+  pages_->Create(favoritesPage_.get(), TabFav::kTemplateId, this);
+  tracksPage_ = std::make_unique<TabTracks>();
+  pages_->Create(tracksPage_.get(), TabTracks::kTemplateId, this);
+}
+
+void LmvWizardDlg::ReshowMainWindow() {
+  hide();
+  show();
+}
+
+void LmvWizardDlg::RefreshInstallPage() {
+  if (installPage_) installPage_->OnRefresh();
+}
+
+void LmvWizardDlg::SetInstallPageInstallMode() { SetInstallPageMode(false); }
+
+void LmvWizardDlg::ShowInstallPage() { ShowTab(installPage_.get(), kInstallPagePosition); }
 
 void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
   for (platform::ui::DialogBase* form : pages_->forms) {
@@ -126,20 +164,29 @@ void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
   if (position < pages_->Count()) pages_->current = position;
 }
 
-void LmvWizardDlg::SetInstallPageMode(bool uninstall) { uninstallMode_ = uninstall; }
+void LmvWizardDlg::SetInstallPageMode(bool uninstall) {
+  uninstallMode_ = uninstall;
+  if (installPage_) installPage_->SetMode(uninstall);
+}
 
 void LmvWizardDlg::OnCommand(int id) {
   switch (id) {
     case kIdInstall:
       SetInstallPageMode(false);
-      ShowTab(installPage_, kInstallPagePosition);
+      ShowTab(installPage_.get(), kInstallPagePosition);
       break;
     case kIdUninstall:
       SetInstallPageMode(true);
-      ShowTab(installPage_, kInstallPagePosition);
+      ShowTab(installPage_.get(), kInstallPagePosition);
+      break;
+    case kIdFavorites:
+      ShowTab(favoritesPage_.get(), kFavoritesPagePosition);
+      break;
+    case kIdTracks:
+      ShowTab(tracksPage_.get(), kTracksPagePosition);
       break;
     default:
-      break;  // the favourites and tracks pages have no way in yet
+      break;
   }
 }
 

@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "platform/ui/DialogBase.h"
+#include "tools/lumavika_wizard/pages/TabUpdate.h"
 #include "tools/lumavika_wizard/ui/SubFormCollection.h"
 
-class LmvWizardDlg : public platform::ui::DialogBase {
+class TabFav;
+class TabInstall;
+class TabTracks;
+
+// It is also the update page's way to the install page and the main window.
+class LmvWizardDlg : public platform::ui::DialogBase, private UpdatePageHost {
 public:
   static constexpr int kTemplateId = 102;
   static constexpr int kIdBanner = 1022;
@@ -32,6 +38,11 @@ public:
   const std::vector<std::u16string>& Arguments() const { return arguments_; }
   CSubFormCollection& Pages() { return *pages_; }
   bool InUninstallMode() const { return uninstallMode_; }
+  // The pages; null until they exist.
+  TabInstall* InstallPage() const { return installPage_.get(); }
+  TabUpdate* UpdatePage() const { return updatePage_.get(); }
+  TabFav* FavoritesPage() const { return favoritesPage_.get(); }
+  TabTracks* TracksPage() const { return tracksPage_.get(); }
 
 protected:
   bool OnInitDialog() override;
@@ -40,15 +51,23 @@ protected:
   void OnCommand(int id) override;
 
   // The target choice, the pages and the look for the package database on
-  // the target follow the mode and language steps. Until they are built this
-  // stand-in only captions the page buttons and marks Install.
+  // the target follow the mode and language steps. Until the target choice
+  // is built this stand-in captions the page buttons, creates the pages when
+  // a storage has been chosen already, and marks Install.
   virtual bool RunTargetChoiceAndCreatePages();
+  // Creates the pages in the page area (once a target has been chosen).
+  void CreatePages();
 
-  // Switches the install page between installing and uninstalling (the page
-  // itself comes with the target choice).
+  // Switches the install page between installing and uninstalling.
   void SetInstallPageMode(bool uninstall);
 
 private:
+  // What the update page asks of the main dialog.
+  void ReshowMainWindow() override;
+  void RefreshInstallPage() override;
+  void SetInstallPageInstallMode() override;
+  void ShowInstallPage() override;
+
   void ChooseLanguage();
   void ApplyLanguage();
   // False for a wrong argument list (the wizard then ends).
@@ -56,6 +75,9 @@ private:
 
   std::vector<std::u16string> arguments_;
   std::unique_ptr<CSubFormCollection> pages_;
-  platform::ui::DialogBase* installPage_ = nullptr;  // owned by the pages, once they exist
+  std::unique_ptr<TabInstall> installPage_;  // null until the pages exist
+  std::unique_ptr<TabUpdate> updatePage_;
+  std::unique_ptr<TabFav> favoritesPage_;
+  std::unique_ptr<TabTracks> tracksPage_;
   bool uninstallMode_ = false;
 };
