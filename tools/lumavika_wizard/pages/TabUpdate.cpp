@@ -1,14 +1,16 @@
 #include "tools/lumavika_wizard/pages/TabUpdate.h"
 
-#include <QTreeWidget>
+#include <QLabel>
 
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/DialogControls.h"
 #include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
 #include "tools/lumavika_wizard/device/WindowServices.h"
+#include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/PagePrompts.h"
 
 using platform::ui::ControlKind;
@@ -24,7 +26,6 @@ platform::ui::DialogTemplate UpdatePageTemplate() {
   t.fontPointSize = 8;
   t.controls = {
       {TabUpdate::kIdFrame, ControlKind::Frame, 0, 0, 302, 145},
-      {TabUpdate::kIdGrid, ControlKind::TreeGrid, 0, 0, 302, 145},
       {TabUpdate::kIdSize, ControlKind::Static, 3, 150, 297, 12, true, true, "TAB_UPD_SIZE"},
       {TabUpdate::kIdStatus, ControlKind::Static, 4, 164, 295, 12},
       {TabUpdate::kIdCheck, ControlKind::PushButton, 13, 181, 120, 14},
@@ -37,11 +38,17 @@ platform::ui::DialogTemplate UpdatePageTemplate() {
 
 TabUpdate::TabUpdate(UpdatePageHost* host, QWidget* parent) : DialogBase(UpdatePageTemplate(), parent), host_(host) {}
 
-QTreeWidget* TabUpdate::Grid() const { return ControlAs<QTreeWidget>(kIdGrid); }
-
 bool TabUpdate::OnInitDialog() {
-  // The grid takes the frame's place.
-  ShowControl(kIdFrame, false);
+  QWidget* frame = Control(kIdFrame);
+  grid_ = new InstallGrid(this);  // owned by the page as its child window
+  grid_->setObjectName(platform::ui::ControlObjectName(kIdGrid));
+  grid_->setGeometry(frame->geometry());
+  grid_->setFocusPolicy(Qt::StrongFocus);
+  frame->hide();
+  grid_->show();
+  grid_->InitColumns();
+  grid_->AttachSummary(QString(), nullptr, platform::ui::LookUpText("TAB_UPD_SIZE"), ControlAs<QLabel>(kIdSize),
+                       nullptr);
   SetControlText(kIdSize, platform::ui::LookUpText("TAB_UPD_SIZE"));
   SetControlText(kIdCheck, platform::ui::LookUpText("TAB_UPD_1"));
   SetControlText(kIdUpdate, platform::ui::LookUpText("TAB_UPD_2"));
@@ -54,7 +61,7 @@ void TabUpdate::OnCommand(int id) {
 }
 
 void TabUpdate::OnCheckUpdates() {
-  Grid()->clear();
+  grid_->Clear();
   EnableControl(kIdUpdate, true);
   platform::ui::BusyCursor busy;
   PumpMessages();
@@ -70,8 +77,8 @@ void TabUpdate::OnCheckUpdates() {
 }
 
 void TabUpdate::OnUpdate() {
-  const int64_t install = bytesToInstall_;
-  const int64_t net = install - bytesToUninstall_;
+  const int64_t install = static_cast<int64_t>(grid_->SelectedBytes());
+  const int64_t net = install - static_cast<int64_t>(grid_->ReleasedBytes());
   const BaseStorage& storage =
       TargetIsDevice.load() ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
   if (static_cast<int64_t>(storage.free) < install || static_cast<int64_t>(storage.total) < net) {

@@ -8,7 +8,7 @@
 
 #include "platform/ui/DialogBase.h"
 
-class QTreeWidget;
+class InstallGrid;
 
 // What the update page asks of the main dialog and the install page.
 class UpdatePageHost {
@@ -25,7 +25,7 @@ public:
 class TabUpdate : public platform::ui::DialogBase {
 public:
   static constexpr int kTemplateId = 138;
-  static constexpr int kIdFrame = 1045;
+  static constexpr int kIdFrame = 1045;  // the grid takes its place
   static constexpr int kIdGrid = 4098;
   static constexpr int kIdSize = 1136;
   static constexpr int kIdStatus = 1072;  // the status line
@@ -37,10 +37,8 @@ public:
   void OnCheckUpdates();
   void OnUpdate();
 
-  QTreeWidget* Grid() const;
-  // The grid's byte sums; the grid is never filled, so both stay 0.
-  int64_t BytesToInstall() const { return bytesToInstall_; }
-  int64_t BytesToUninstall() const { return bytesToUninstall_; }
+  // The page's own package grid; nothing fills it, so its sums stay 0.
+  InstallGrid* Grid() const { return grid_; }
 
 protected:
   bool OnInitDialog() override;
@@ -48,6 +46,5 @@ protected:
 
 private:
   UpdatePageHost* host_;
-  int64_t bytesToInstall_ = 0;
-  int64_t bytesToUninstall_ = 0;
+  InstallGrid* grid_ = nullptr;  // a child window of the page
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
+#include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/TabTracks.h"
 #include "tools/lumavika_wizard/pages/TabUpdate.h"
 #include "tools/lumavika_wizard/pages/tests/PageTestSupport.h"
@@ -99,6 +100,9 @@ TEST_F(PageTest, UpdatePageChecksThenSwitchesToTheInstallPage) {
   TabUpdate page(&recorder);
   ASSERT_TRUE(page.CreateChild(&host_));
   EXPECT_TRUE(page.Control(TabUpdate::kIdFrame)->isHidden());
+  ASSERT_NE(page.Grid(), nullptr);
+  EXPECT_EQ(page.Control(TabUpdate::kIdGrid), page.Grid());
+  EXPECT_EQ(page.Grid()->geometry(), page.Control(TabUpdate::kIdFrame)->geometry());
   EXPECT_FALSE(page.Control(TabUpdate::kIdUpdate)->isEnabled());
 
   page.Grid()->addTopLevelItem(new QTreeWidgetItem(QStringList{"stale"}));
