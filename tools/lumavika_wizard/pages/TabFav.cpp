@@ -1,7 +1,5 @@
 #include "tools/lumavika_wizard/pages/TabFav.h"
 
-#include <cmath>
-#include <utility>
 
 #include <QHeaderView>
 #include <QLabel>

@@ -13,7 +13,7 @@ using platform::ui::ControlKind;
 
 namespace {
 
-struct ControlKindText {
+struct ButtonText {
   int id;
   const char* key;
 };
@@ -29,16 +29,14 @@ platform::ui::DialogTemplate TracksTemplate() {
       {TabTracks::kIdProgress, ControlKind::ProgressBar, 3, 132, 270, 9, false},
       {TabTracks::kIdProgressText, ControlKind::Static, 5, 141, 236, 22, false},
       {TabTracks::kIdCount, ControlKind::Static, 242, 141, 30, 8, false},
-      {TabTracks::kIdLoad, ControlKind::PushButton, 2, 167, 60, 14, true, true, "DLG_TRACKS_REFRESH"},
-      {TabTracks::kIdAdd, ControlKind::PushButton, 2, 182, 60, 14, true, true, "DLG_TRACKS_ADD"},
-      {TabTracks::kIdRemove, ControlKind::PushButton, 63, 182, 64, 14, true, false, "DLG_TRACKS_REM"},
-      {TabTracks::kIdExportLmt, ControlKind::PushButton, 63, 167, 64, 14, true, false, "DLG_TRACKS_EXPORT_LMT"},
-      {TabTracks::kIdExportGpx, ControlKind::PushButton, 129, 166, 64, 14, true, false, "DLG_TRACKS_EXPORT_GPX"},
-      {TabTracks::kIdExportKml, ControlKind::PushButton, 129, 182, 64, 14, true, false, "DLG_TRACKS_EXPORT_KML"},
-      {TabTracks::kIdExportAllGpx, ControlKind::PushButton, 195, 166, 78, 14, true, false,
-       "DLG_TRACKS_EXPORTALL_GPX"},
-      {TabTracks::kIdExportAllKml, ControlKind::PushButton, 195, 182, 78, 14, true, false,
-       "DLG_TRACKS_EXPORTALL_KML"},
+      {TabTracks::kIdLoad, ControlKind::PushButton, 2, 167, 60, 14, true, true},
+      {TabTracks::kIdAdd, ControlKind::PushButton, 2, 182, 60, 14, true, true},
+      {TabTracks::kIdRemove, ControlKind::PushButton, 63, 182, 64, 14, true, false},
+      {TabTracks::kIdExportLmt, ControlKind::PushButton, 63, 167, 64, 14, true, false},
+      {TabTracks::kIdExportGpx, ControlKind::PushButton, 129, 166, 64, 14, true, false},
+      {TabTracks::kIdExportKml, ControlKind::PushButton, 129, 182, 64, 14, true, false},
+      {TabTracks::kIdExportAllGpx, ControlKind::PushButton, 195, 166, 78, 14, true, false},
+      {TabTracks::kIdExportAllKml, ControlKind::PushButton, 195, 182, 78, 14, true, false},
   };
   return t;
 }
@@ -60,12 +58,13 @@ bool TabTracks::OnInitDialog() {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->header()->setSectionsClickable(false);
   connect(list, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
-  for (const ControlKindText& entry :
-       {ControlKindText{kIdLoad, "DLG_TRACKS_REFRESH"}, ControlKindText{kIdAdd, "DLG_TRACKS_ADD"},
-        ControlKindText{kIdRemove, "DLG_TRACKS_REM"}, ControlKindText{kIdExportLmt, "DLG_TRACKS_EXPORT_LMT"},
-        ControlKindText{kIdExportGpx, "DLG_TRACKS_EXPORT_GPX"}, ControlKindText{kIdExportKml, "DLG_TRACKS_EXPORT_KML"},
-        ControlKindText{kIdExportAllGpx, "DLG_TRACKS_EXPORTALL_GPX"},
-        ControlKindText{kIdExportAllKml, "DLG_TRACKS_EXPORTALL_KML"}}) {
+  const ButtonText texts[] = {
+      {kIdLoad, "DLG_TRACKS_REFRESH"},          {kIdAdd, "DLG_TRACKS_ADD"},
+      {kIdRemove, "DLG_TRACKS_REM"},            {kIdExportLmt, "DLG_TRACKS_EXPORT_LMT"},
+      {kIdExportGpx, "DLG_TRACKS_EXPORT_GPX"},  {kIdExportKml, "DLG_TRACKS_EXPORT_KML"},
+      {kIdExportAllGpx, "DLG_TRACKS_EXPORTALL_GPX"}, {kIdExportAllKml, "DLG_TRACKS_EXPORTALL_KML"},
+  };
+  for (const ButtonText& entry : texts) {
     SetControlText(entry.id, platform::ui::LookUpText(entry.key));
   }
   if (auto* bar = ControlAs<QProgressBar>(kIdProgress)) bar->setRange(0, 100);

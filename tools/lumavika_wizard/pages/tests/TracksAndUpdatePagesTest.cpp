@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "platform/ui/DialogTexts.h"
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/TabTracks.h"
@@ -25,10 +26,24 @@ class TracksPageTest : public PageTest {
 protected:
   void SetUp() override {
     PageTest::SetUp();
+    // Every text is its key, so the test sees which key each control shows.
+    platform::ui::SetTextLookup([](const char* key) { return QString(key); });
     ASSERT_TRUE(page_.CreateChild(&host_));
+  }
+  void TearDown() override {
+    platform::ui::SetTextLookup({});
+    PageTest::TearDown();
   }
   TabTracks page_;
 };
+
+TEST_F(TracksPageTest, ControlsShowTheirKeysTexts) {
+  EXPECT_EQ(page_.List()->headerItem()->text(0), "DLG_TRACK_COL_NAME");
+  EXPECT_EQ(page_.List()->headerItem()->text(1), "DLG_TRACK_COL_COUNT");
+  EXPECT_EQ(page_.ControlText(TabTracks::kIdLoad), "DLG_TRACKS_REFRESH");
+  EXPECT_EQ(page_.ControlText(TabTracks::kIdExportLmt), "DLG_TRACKS_EXPORT_LMT");
+  EXPECT_EQ(page_.ControlText(TabTracks::kIdExportAllKml), "DLG_TRACKS_EXPORTALL_KML");
+}
 
 TEST_F(TracksPageTest, SingleExportsOfferAFileAndWriteNothing) {
   for (int id : {TabTracks::kIdRemove, TabTracks::kIdExportLmt, TabTracks::kIdExportGpx, TabTracks::kIdExportKml,
@@ -40,9 +55,9 @@ TEST_F(TracksPageTest, SingleExportsOfferAFileAndWriteNothing) {
   page_.OnExportGpx();
   ASSERT_EQ(prompts_.fileDialogs.size(), 1u);
   EXPECT_TRUE(prompts_.fileDialogs[0].save);
-  EXPECT_TRUE(prompts_.fileDialogs[0].filter.endsWith(" (*.gpx)"));
-  EXPECT_EQ(page_.FileText(), " track.gpx");  // no locale loaded: the key's text is empty
-  EXPECT_EQ(page_.ControlText(TabTracks::kIdProgressText), " track.gpx(  0%)");
+  EXPECT_EQ(prompts_.fileDialogs[0].filter, "DLG_TRACKS_FILETYPE_GPX (*.gpx)");
+  EXPECT_EQ(page_.FileText(), "DLG_NTRACKS_EXPORT track.gpx");
+  EXPECT_EQ(page_.ControlText(TabTracks::kIdProgressText), "DLG_NTRACKS_EXPORT track.gpx(  0%)");
   EXPECT_EQ(page_.ControlText(TabTracks::kIdCount), "1/1");
   EXPECT_TRUE(page_.Control(TabTracks::kIdProgress)->isHidden());
   EXPECT_FALSE(std::filesystem::exists(chosen));
