@@ -16,6 +16,7 @@
 
 #include "ostrellib/favorites/tests/FavoritesFixtures.h"
 #include "platform/ui/DialogResults.h"
+#include "platform/ui/DialogTexts.h"
 #include "tools/lumavika_wizard/pages/DlgNewFav.h"
 #include "tools/lumavika_wizard/pages/FavPaths.h"
 #include "tools/lumavika_wizard/pages/TabFav.h"
@@ -311,6 +312,36 @@ TEST_F(FavoritesPageTest, TheNewCategoryDialogsBackButtonAddsNewNamesOfTheTarget
   });
   page_->OnAdd();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpen=4", "Nordsee=2"}));  // "Nord" is the start of "Nordsee"
+}
+
+TEST_F(FavoritesPageTest, ControlsShowTheirKeysTexts) {
+  // Every text is its key, so the test sees which key each control shows.
+  platform::ui::SetTextLookup([](const char* key) { return QString(key); });
+  TabFav page;
+  ASSERT_TRUE(page.CreateChild(&host_));
+  EXPECT_EQ(page.List()->headerItem()->text(0), "DLG_FAV_COL_NAME");
+  EXPECT_EQ(page.List()->headerItem()->text(1), "DLG_FAV_COL_COUNT");
+  const std::pair<int, const char*> buttons[] = {{TabFav::kIdRefresh, "DLG_FAV_REFRESH"},
+                                                 {TabFav::kIdAdd, "DLG_FAV_ADD"},
+                                                 {TabFav::kIdRemove, "DLG_FAV_REM"},
+                                                 {TabFav::kIdExport, "DLG_FAV_EXPORT"},
+                                                 {TabFav::kIdExportAll, "DLG_FAV_EXPORTALL"}};
+  for (const auto& [id, key] : buttons) EXPECT_EQ(page.ControlText(id), key) << id;
+  EXPECT_FALSE(page.Control(TabFav::kIdRemove)->isEnabled());
+  for (int id : {TabFav::kIdProgress, TabFav::kIdCount, TabFav::kIdProgressText}) {
+    EXPECT_TRUE(page.Control(id)->isHidden()) << id;
+  }
+
+  DlgNewFav dialog("folder/", &host_);
+  ASSERT_TRUE(dialog.CreateChild(&host_));
+  const std::pair<int, const char*> texts[] = {
+      {DlgNewFav::kIdCategoryLabel, "DLG_NFAV_CAT"}, {DlgNewFav::kIdFileLabel, "DLG_NFAV_FILE"},
+      {DlgNewFav::kIdBack, "BTN_BACK"},              {DlgNewFav::kIdImport, "DLG_NFAV_IMPORT"},
+      {DlgNewFav::kIdChooseFile, "DLG_NFAV_CHOOSE"}, {DlgNewFav::kIdChooseIcon, "DLG_NFAV_CHOOSE"},
+      {DlgNewFav::kIdIconLabel, "DLG_NFAV_ICONFILE"}};
+  for (const auto& [id, key] : texts) EXPECT_EQ(dialog.ControlText(id), key) << id;
+  EXPECT_TRUE(dialog.Control(DlgNewFav::kIdProgress)->isHidden());
+  platform::ui::SetTextLookup({});
 }
 
 TEST_F(FavoritesPageTest, TheNewCategoryDialogCollectsItsFiles) {
