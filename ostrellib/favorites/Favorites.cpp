@@ -84,9 +84,9 @@ int32_t Favorites::Load() {
   MakeDirectory(GetImportPath().c_str());
 
   home_.reset();
-  home_ = LoadSpecial("home", kKindHome, kHomeCategoryId, "Home favorites failed to load.");
+  home_ = LoadSpecial("home", kKindHome, kHomeCategoryId);
   work_.reset();
-  work_ = LoadSpecial("work", kKindWork, kWorkCategoryId, "Work favorites failed to load.");
+  work_ = LoadSpecial("work", kKindWork, kWorkCategoryId);
 
   LoadIconsFromContainer("all", "FAV", 2);
   LoadIconsFromContainer("favorites", "FAV2", 3);
@@ -102,8 +102,7 @@ int32_t Favorites::Load() {
   return static_cast<int32_t>(categories_.size());
 }
 
-std::unique_ptr<FavCat> Favorites::LoadSpecial(const char* name, uint32_t kind, int32_t categoryId,
-                                               const char* failure) {
+std::unique_ptr<FavCat> Favorites::LoadSpecial(const char* name, uint32_t kind, int32_t categoryId) {
   Astring subFolder = folder_ + name;
   MakeDirectory(subFolder.c_str());
   if (!IsDirectory(subFolder)) return nullptr;
@@ -115,7 +114,11 @@ std::unique_ptr<FavCat> Favorites::LoadSpecial(const char* name, uint32_t kind, 
     category->SetKind(kind);
     category->SetCategoryId(categoryId);
     if (category->Open(finder.Name())) return category;
-    LMV_LOG(g_logFavorites, ostrellib::debug::kError, "%s", failure);
+    if (kind == kKindHome) {
+      LMV_LOG(g_logFavorites, ostrellib::debug::kError, "Home favorites failed to load.");
+    } else {
+      LMV_LOG(g_logFavorites, ostrellib::debug::kError, "Work favorites failed to load.");
+    }
   }
   return nullptr;
 }

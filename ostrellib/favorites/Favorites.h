@@ -71,7 +71,7 @@ private:
   };
 
   // Opens the special category named `name` in its sub-folder, or leaves it null.
-  std::unique_ptr<FavCat> LoadSpecial(const char* name, uint32_t kind, int32_t categoryId, const char* failure);
+  std::unique_ptr<FavCat> LoadSpecial(const char* name, uint32_t kind, int32_t categoryId);
 
   std::unique_ptr<FavCat> home_;
   std::unique_ptr<FavCat> work_;

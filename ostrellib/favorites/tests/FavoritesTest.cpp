@@ -132,7 +132,8 @@ TEST_F(FavoritesTest, HomeAndWorkLiveInTheirOwnFolders) {
   Favorites store;
   store.Load();
   EXPECT_EQ(store.Home(), nullptr);
-  EXPECT_TRUE(log.Heard("Home favorites failed to load."));
+  EXPECT_TRUE(log.Heard("Favorites:1:Home favorites failed to load."));
+  EXPECT_FALSE(log.Heard("\"Home"));
   ASSERT_NE(store.FindCategory("home"), nullptr);
   EXPECT_EQ(store.FindCategory("home")->Kind(), kKindOrdinary);
 }
