@@ -21,7 +21,9 @@
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
 #include "tools/lumavika_wizard/dialogs/InstallWizard.h"
+#include "tools/lumavika_wizard/pages/TabFav.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/pages/TabTracks.h"
 #include "tools/lumavika_wizard/ui/CommandLine.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
@@ -34,6 +36,8 @@ using platform::ui::IconButton;
 namespace {
 
 constexpr int kInstallPagePosition = 0;
+constexpr int kFavoritesPagePosition = 2;
+constexpr int kTracksPagePosition = 3;
 
 } // namespace
 
@@ -153,7 +157,28 @@ void LmvWizardDlg::CreatePages() {
   installPage_->SetTargetChoice([](bool endWizardOnCancel, int64_t bytesNeeded) {
     return RunInstallWizard(endWizardOnCancel, bytesNeeded > 0 ? static_cast<uint64_t>(bytesNeeded) : 0);
   });
+  // The other pages exist, but their buttons stay hidden and the update page
+  // has none.
+  updatePage_ = std::make_unique<TabUpdate>(static_cast<UpdatePageHost*>(this));
+  pages_->Create(updatePage_.get(), TabUpdate::kTemplateId, this);
+  favoritesPage_ = std::make_unique<TabFav>();
+  pages_->Create(favoritesPage_.get(), TabFav::kTemplateId, this);
+  tracksPage_ = std::make_unique<TabTracks>();
+  pages_->Create(tracksPage_.get(), TabTracks::kTemplateId, this);
 }
+
+void LmvWizardDlg::ReshowMainWindow() {
+  hide();
+  show();
+}
+
+void LmvWizardDlg::RefreshInstallPage() {
+  if (installPage_) installPage_->OnRefresh();
+}
+
+void LmvWizardDlg::SetInstallPageInstallMode() { SetInstallPageMode(false); }
+
+void LmvWizardDlg::ShowInstallPage() { ShowTab(installPage_.get(), kInstallPagePosition); }
 
 void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
   for (platform::ui::DialogBase* form : pages_->forms) {
@@ -184,8 +209,14 @@ void LmvWizardDlg::OnCommand(int id) {
       SetInstallPageMode(true);
       ShowTab(installPage_.get(), kInstallPagePosition);
       break;
+    case kIdFavorites:
+      ShowTab(favoritesPage_.get(), kFavoritesPagePosition);
+      break;
+    case kIdTracks:
+      ShowTab(tracksPage_.get(), kTracksPagePosition);
+      break;
     default:
-      break;  // the favourites and tracks pages have no way in yet
+      break;
   }
 }
 

@@ -31,7 +31,9 @@
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/TabFav.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/pages/TabTracks.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
@@ -418,7 +420,15 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
       TabInstall* installPage = dialog->InstallPage();
       ASSERT_NE(installPage, nullptr);
       acted = true;
-      EXPECT_EQ(dialog->Pages().Count(), 1);
+      // Install, update, favourites and tracks; only the install page is
+      // shown, and no button leads to the others.
+      ASSERT_EQ(dialog->Pages().Count(), 4);
+      EXPECT_EQ(dialog->Pages().forms[1], dialog->UpdatePage());
+      EXPECT_EQ(dialog->Pages().forms[2], dialog->FavoritesPage());
+      EXPECT_EQ(dialog->Pages().forms[3], dialog->TracksPage());
+      for (int i = 1; i < 4; ++i) EXPECT_TRUE(dialog->Pages().forms[i]->isHidden()) << i;
+      EXPECT_TRUE(dialog->Control(LmvWizardDlg::kIdFavorites)->isHidden());
+      EXPECT_TRUE(dialog->Control(LmvWizardDlg::kIdTracks)->isHidden());
       EXPECT_EQ(installPage->parentWidget(), dialog);
       EXPECT_TRUE(installPage->isVisible());
       EXPECT_EQ(installPage->pos(), dialog->Pages().area.topLeft());
