@@ -344,10 +344,11 @@ Bytes EncodeElement(const MapParams& params, const ElementSpec& element) {
   if (body.size() + 2 > 0xFFFF) {
     throw std::runtime_error("record above 65,535 bytes");
   }
-  Bytes record;
-  PutLe16(record, element.lengthOverride ? *element.lengthOverride : static_cast<uint16_t>(body.size() + 2));
-  record.insert(record.end(), body.begin(), body.end());
-  return record;
+  // The length word goes in front of the body in place (g++ 12 at -O2 takes
+  // an append to a two-byte vector for an overflow).
+  const uint16_t length = element.lengthOverride ? *element.lengthOverride : static_cast<uint16_t>(body.size() + 2);
+  body.insert(body.begin(), {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)});
+  return body;
 }
 
 uint32_t GrafWriter::Add(const ElementSpec& element) {
