@@ -231,6 +231,31 @@ int32_t PackageDatabase::ApplyOperations(const std::vector<OperationPair>& pairs
   return kOk;
 }
 
+int32_t PackageDatabase::FinishInstall(int32_t packageId) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (Handle() == nullptr) return kNotOpen;
+  if (!ExecuteNonQuery("begin transaction")) return kSqliteFailed;
+  Command statement(*this);
+  const bool ok = statement.Create("UPDATE lmv_packages SET status= :status, operation= :order WHERE id= :id") &&
+                  statement.Bind(int32_t{kStatusInstalled}, ":status") &&
+                  statement.Bind(int32_t{kOperationNone}, ":order") && statement.Bind(packageId, ":id") &&
+                  statement.Execute();
+  statement.Finalize();
+  if (!ok || !ExecuteNonQuery("commit")) {
+    Rollback();
+    return kSqliteFailed;
+  }
+  return kOk;
+}
+
+int32_t PackageDatabase::SetWorkingCopy(bool workingCopy) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (Handle() == nullptr) return kNotOpen;
+  const bool set = workingCopy ? ExecuteNonQuery("PRAGMA journal_mode=MEMORY") && ExecuteNonQuery("PRAGMA synchronous=OFF")
+                               : ExecuteNonQuery("PRAGMA journal_mode=DELETE") && ExecuteNonQuery("PRAGMA synchronous=FULL");
+  return set ? kOk : kSqliteFailed;
+}
+
 int32_t PackageDatabase::FinishUninstall(const Package& package) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (Handle() == nullptr) return kNotOpen;
