@@ -89,6 +89,19 @@ void RunInstallBench(benchmark::State& state, bool throttled) {
   storage.name = "\\";
   SelectMountPoint(storage);
 
+  // The loopback server copies a body for every answer; its allocator is
+  // slow to do so until it has given out memory of that size a few times.
+  // Both measurements below find it warmed by one fetch of every file.
+  const std::string base = catalogue.DescriptionUrl().substr(0, catalogue.DescriptionUrl().size() - 10);
+  for (const CataloguePackage& package : catalogue.Packages()) {
+    for (const CatalogueFile& file : package.files) {
+      const std::string command = "curl -s -o /dev/null '" + base + "/files/" + file.path + "'";
+      if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("curl failed");
+      }
+    }
+  }
+
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds();
     const auto installStart = std::chrono::steady_clock::now();
@@ -101,7 +114,6 @@ void RunInstallBench(benchmark::State& state, bool throttled) {
       break;
     }
 
-    const std::string base = catalogue.DescriptionUrl().substr(0, catalogue.DescriptionUrl().size() - 10);
     fs::create_directories(root / "curl");
     fs::create_directories(root / "cp");
     const double serverCpuStart = ProcessCpuSeconds();
