@@ -76,6 +76,9 @@ public:
   int32_t FinishUninstall(const Package& package);
   // After an install: status "installed" and no operation, both or neither.
   int32_t FinishInstall(int32_t packageId);
+  // After a package's check: its files verified (mode 4) and the package
+  // prepared (status 3), all or nothing.
+  int32_t FinishCheck(int32_t packageId, const std::vector<int32_t>& verifiedFileIds);
   // Whether an installed package (status 4) other than the given one lists
   // a file at the same place (target folder and path). With sameContent,
   // only a file with the same checksum that is itself installed (mode 5)

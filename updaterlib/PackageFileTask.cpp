@@ -201,6 +201,7 @@ void PackageFileTask::Fail(const TaskError& error, bool retryable) {
 }
 
 bool PackageFileTask::SetMode(int32_t mode) {
+  verifiedModePending_ = false;
   const int32_t result = Host()->GetDatabase()->SetFileMode(file_.id, mode);
   file_.mode = mode;
   if (result != 0) {
@@ -512,9 +513,9 @@ void PackageFileTask::FinishCheck(const uint8_t (&computed)[PackageFile::kMd5Siz
     state_ = kStateVerified;
     hashedBytes_ = GetLocalFileSize();
     ReportProgressOfStage(kStageChecksum, hashedBytes_);
-    if (SetMode(kFileVerified)) {
-      Succeed();
-    }
+    file_.mode = kFileVerified;
+    verifiedModePending_ = true;
+    Succeed();
     return;
   }
   VerifiedFiles::Shared().Forget(localPath.c_str());
@@ -812,6 +813,7 @@ void PackageFileTask::_UndoInstall() {
   GetLocalPath(localPath);
   VerifiedFiles::Shared().Forget(localPath.c_str());
   downloadDigest_.reset();
+  verifiedModePending_ = false;
   if (Host()->GetDatabase()->SetFileMode(file_.id, kFileNotPresent) != 0) {
     LMV_LOG(g_logPackageFileTask, kError, "Failed to revert changes in database for canceled file '%s'.",
             localPath.c_str());

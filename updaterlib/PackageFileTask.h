@@ -108,6 +108,12 @@ public:
   uint64_t GetHashedBytes() const { return hashedBytes_; }
   const TaskError& GetError() const { return error_; }
   bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  // Verified in this run, its mode 4 not yet in the database: the package
+  // writes it together with its own status "prepared" (one commit), and
+  // until then the database says "downloaded", which is never more than
+  // what is on disk.
+  bool VerifiedModePending() const { return verifiedModePending_; }
+  void VerifiedModeWritten() { verifiedModePending_ = false; }
   // Whether an uninstall job removed this file from the target in this
   // transaction (final once the job has ended or was waited for).
   bool RemovedFromTarget() const { return removedFromTarget_.load(std::memory_order_acquire); }
@@ -180,6 +186,7 @@ private:
   FileIdentity downloadIdentity_;
   // The file's identity when the running MD5 job started (when it could be read).
   std::optional<FileIdentity> hashedIdentity_;
+  bool verifiedModePending_ = false;
   PackageFile file_;
   ostrellib::core::Notifier finishedNotifier_;
   ostrellib::core::Notifier progressNotifier_;

@@ -257,7 +257,7 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
         RunTaskStep(task, PackageTask::kCheck);
         return;
       case PackageTask::kCheck:
-        if (!task->SetStatus(kStatusPrepared)) {
+        if (!task->FinishCheck()) {
           return;
         }
         LMV_LOG(g_logStatusReports, kInfo, "Package %s is prepared.", name.c_str());

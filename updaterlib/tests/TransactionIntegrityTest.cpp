@@ -494,6 +494,24 @@ TEST_F(IntegrityTest, ADownloadCutShortIsNeverVerified) {
   }
 }
 
+TEST_F(IntegrityTest, APackagesCheckIsRecordedWholeOrNotAtAll) {
+  Merge({Served("V", {{"v1.dat", "first file"}, {"v2.dat", "second file"}})});
+  const int32_t v = Id("V");
+  // The status "prepared" cannot be written: the files' verified modes,
+  // which go in the same commit, must not be written either.
+  ASSERT_TRUE(RawDb(Data() + "/packages")
+                  .Exec("CREATE TRIGGER refuse_prepared BEFORE UPDATE OF status ON lmv_packages "
+                        "WHEN NEW.status = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  EXPECT_EQ(host_->Prepare({{v, kOperationInstall}}), kResultDatabaseFailed);
+  EXPECT_EQ(Modes(v), "33");  // downloaded, as on disk; never "verified" without "prepared"
+  EXPECT_EQ(Status(v), "2/4");
+
+  ASSERT_TRUE(RawDb(Data() + "/packages").Exec("DROP TRIGGER refuse_prepared"));
+  ASSERT_EQ(host_->Prepare({{v, kOperationInstall}}), 0);
+  EXPECT_EQ(Modes(v), "44");
+  EXPECT_EQ(Status(v), "3/4");
+}
+
 // A target whose working database is a copy of its own record.
 class RecordCopyTarget : public ScriptedTarget {
 public:
