@@ -271,9 +271,9 @@ int32_t PackageDatabase::FinishCheck(int32_t packageId, const std::vector<int32_
 int32_t PackageDatabase::SetWorkingCopy(bool workingCopy) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (Handle() == nullptr) return kNotOpen;
-  const bool set = workingCopy ? ExecuteNonQuery("PRAGMA journal_mode=MEMORY") && ExecuteNonQuery("PRAGMA synchronous=OFF")
-                               : ExecuteNonQuery("PRAGMA journal_mode=DELETE") && ExecuteNonQuery("PRAGMA synchronous=FULL");
-  return set ? kOk : kSqliteFailed;
+  const char* journal = workingCopy ? "PRAGMA journal_mode=MEMORY" : "PRAGMA journal_mode=DELETE";
+  const char* synchronous = workingCopy ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL";
+  return ExecuteNonQuery(journal) && ExecuteNonQuery(synchronous) ? kOk : kSqliteFailed;
 }
 
 int32_t PackageDatabase::FinishUninstall(const Package& package) {

@@ -214,8 +214,7 @@ bool PackageTask::FinishCheck() {
       verified.push_back(file->GetFile().id);
     }
   }
-  const int32_t result =
-      transaction_->GetService()->GetDatabase()->FinishCheck(package_.id, verified);
+  const int32_t result = transaction_->GetService()->GetDatabase()->FinishCheck(package_.id, verified);
   package_.status = kStatusPrepared;
   if (result != 0) {
     Fail(TaskError::Failure(TaskError::kCategoryDatabase, result), false);
