@@ -11,7 +11,7 @@
 
 #include "ostrellib/files/ArchiveReadBuffer.h"
 #include "ostrellib/files/MemoryMappedFile.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 #include "ostrellib/system/AmemoryManager.h"
 
 using namespace archive_fixtures;

@@ -1,8 +1,17 @@
 // One installation of a 200 MiB package set (four packages of two 25 MiB
 // files) onto the emulated handheld: synchronisation, download and checksum,
 // the copies to the handheld and the database copies. The reference is the
-// same run's sum of curl downloading the files and cp copying them.
+// same run's sum of curl downloading the files and cp copying them. The
+// second benchmark sends the files at about 20 MB/s, as a real line would;
+// there the download is nearly all of the time, and the ratio is that of
+// the installation to curl's download alone.
+//
+// CPU time is the process's (user + system) while the installation runs,
+// per MiB installed; the loopback server runs in this process too, so its
+// own share (measured while curl downloads, curl being another process) is
+// also given, and taken off in cpu_ms_per_MiB_installer.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,11 +33,25 @@ namespace {
 
 constexpr size_t kFileSize = 25 * 1024 * 1024;
 
+constexpr double kMiB = 1024.0 * 1024.0;
+
 double SecondsOf(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_InstallOntoHandheld(benchmark::State& state) {
+// User and system CPU time of this process so far, in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// 20 MB/s: 200 000 bytes every 10 ms.
+constexpr size_t kThrottlePiece = 200000;
+constexpr auto kThrottleDelay = std::chrono::milliseconds(10);
+
+void RunInstallBench(benchmark::State& state, bool throttled) {
   namespace fs = std::filesystem;
   const lmv::testing::TempFolder temp;
   const fs::path root = temp.Path();
@@ -58,23 +81,42 @@ void BM_InstallOntoHandheld(benchmark::State& state) {
     packages.push_back(std::move(package));
   }
   UpdateCatalogue catalogue(packages);
+  if (throttled) {
+    catalogue.Throttle(kThrottlePiece, kThrottleDelay);
+  }
+  const double installedMiB = static_cast<double>(catalogue.TotalBytes()) / kMiB;
   MountPoint storage;
   storage.name = "\\";
   SelectMountPoint(storage);
 
+  // The loopback server copies a body for every answer; its allocator is
+  // slow to do so until it has given out memory of that size a few times.
+  // Both measurements below find it warmed by one fetch of every file.
+  const std::string base = catalogue.DescriptionUrl().substr(0, catalogue.DescriptionUrl().size() - 10);
+  for (const CataloguePackage& package : catalogue.Packages()) {
+    for (const CatalogueFile& file : package.files) {
+      const std::string command = "curl -s -o /dev/null '" + base + "/files/" + file.path + "'";
+      if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("curl failed");
+      }
+    }
+  }
+
   for (auto _ : state) {
+    const double cpuStart = ProcessCpuSeconds();
     const auto installStart = std::chrono::steady_clock::now();
     WizardDriver driver(catalogue.DescriptionUrl());
     const InstallRun run = driver.Run(operations);
     const double install = SecondsOf(installStart);
+    const double installCpu = ProcessCpuSeconds() - cpuStart;
     if (!run.Completed()) {
       state.SkipWithError("the installation did not complete");
       break;
     }
 
-    const std::string base = catalogue.DescriptionUrl().substr(0, catalogue.DescriptionUrl().size() - 10);
     fs::create_directories(root / "curl");
     fs::create_directories(root / "cp");
+    const double serverCpuStart = ProcessCpuSeconds();
     const auto curlStart = std::chrono::steady_clock::now();
     for (const CataloguePackage& package : catalogue.Packages()) {
       for (const CatalogueFile& file : package.files) {
@@ -86,6 +128,7 @@ void BM_InstallOntoHandheld(benchmark::State& state) {
       }
     }
     const double curl = SecondsOf(curlStart);
+    const double serverCpu = ProcessCpuSeconds() - serverCpuStart;
     const auto cpStart = std::chrono::steady_clock::now();
     const std::string copy = "cp '" + (root / "curl").string() + "'/* '" + (root / "cp").string() + "/'";
     if (std::system(copy.c_str()) != 0) {
@@ -98,11 +141,19 @@ void BM_InstallOntoHandheld(benchmark::State& state) {
     state.counters["curl_s"] = curl;
     state.counters["cp_s"] = cp;
     state.counters["ratio"] = install / (curl + cp);
+    state.counters["ratio_to_download"] = install / curl;
+    state.counters["cpu_ms_per_MiB"] = 1000.0 * installCpu / installedMiB;
+    state.counters["cpu_ms_per_MiB_server"] = 1000.0 * serverCpu / installedMiB;
+    state.counters["cpu_ms_per_MiB_installer"] = 1000.0 * (installCpu - serverCpu) / installedMiB;
   }
   rapicall::CeRapiUninit();
 }
 
+void BM_InstallOntoHandheld(benchmark::State& state) { RunInstallBench(state, false); }
+void BM_InstallOntoHandheldAt20MBps(benchmark::State& state) { RunInstallBench(state, true); }
+
 BENCHMARK(BM_InstallOntoHandheld)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_InstallOntoHandheldAt20MBps)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The updater's one call into the favourites store: before packages change,
 // the store's open category databases are closed so that no file of the
-// product stays open. Until a store registers itself the call does nothing.
+// product stays open. Unless another store is registered, the call closes
+// the process-wide favourites store's categories (nothing when none exists).
 #pragma once
 
 namespace updaterlib {
@@ -11,7 +12,7 @@ public:
   virtual void CloseCategories() = 0;
 };
 
-// The store registers itself when it is made (null when it goes away).
+// Registers a store in place of the process-wide one (null: the process-wide one again).
 void SetFavoritesCategories(FavoritesCategories* store);
 // Closes the registered store's categories; nothing without a store.
 void CloseFavoritesCategories();

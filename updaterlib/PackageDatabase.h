@@ -74,6 +74,11 @@ public:
   // After an uninstall: deletes an outdated package, returns any other to
   // "not installed" with no operation. All or nothing.
   int32_t FinishUninstall(const Package& package);
+  // After an install: status "installed" and no operation, both or neither.
+  int32_t FinishInstall(int32_t packageId);
+  // After a package's check: its files verified (mode 4) and the package
+  // prepared (status 3), all or nothing.
+  int32_t FinishCheck(int32_t packageId, const std::vector<int32_t>& verifiedFileIds);
   // Whether an installed package (status 4) other than the given one lists
   // a file at the same place (target folder and path). With sameContent,
   // only a file with the same checksum that is itself installed (mode 5)
@@ -89,6 +94,13 @@ public:
   int32_t SetBrand(const std::string& brand);
   int32_t SetApplicationFromInstalled();
   int32_t SetUpdaterState(int32_t state);
+
+  // --- Durability -------------------------------------------------------------
+  // A working copy of another database (copied back whole, never used after
+  // a crash) keeps its rollback journal in memory and is not synced; any
+  // other database keeps a journal file and syncs every commit. Outside a
+  // transaction; 0 or 4.
+  int32_t SetWorkingCopy(bool workingCopy);
 
   // --- Merging a parsed update description ----------------------------------
   // Lets the caller of a merge stop it from another thread without waiting

@@ -231,6 +231,51 @@ int32_t PackageDatabase::ApplyOperations(const std::vector<OperationPair>& pairs
   return kOk;
 }
 
+int32_t PackageDatabase::FinishInstall(int32_t packageId) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (Handle() == nullptr) return kNotOpen;
+  if (!ExecuteNonQuery("begin transaction")) return kSqliteFailed;
+  Command statement(*this);
+  const bool ok = statement.Create("UPDATE lmv_packages SET status= :status, operation= :order WHERE id= :id") &&
+                  statement.Bind(int32_t{kStatusInstalled}, ":status") &&
+                  statement.Bind(int32_t{kOperationNone}, ":order") && statement.Bind(packageId, ":id") &&
+                  statement.Execute();
+  statement.Finalize();
+  if (!ok || !ExecuteNonQuery("commit")) {
+    Rollback();
+    return kSqliteFailed;
+  }
+  return kOk;
+}
+
+int32_t PackageDatabase::FinishCheck(int32_t packageId, const std::vector<int32_t>& verifiedFileIds) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (Handle() == nullptr) return kNotOpen;
+  if (!ExecuteNonQuery("begin transaction")) return kSqliteFailed;
+  Command statement(*this);
+  bool ok = statement.Create("UPDATE lmv_package_files SET mode= :mode WHERE id= :id");
+  for (int32_t fileId : verifiedFileIds) {
+    ok = ok && statement.Reset() && statement.Bind(int32_t{kFileVerified}, ":mode") && statement.Bind(fileId, ":id") &&
+         statement.Execute();
+  }
+  ok = ok && statement.Create("UPDATE lmv_packages SET status= :status WHERE id= :id") &&
+       statement.Bind(int32_t{kStatusPrepared}, ":status") && statement.Bind(packageId, ":id") && statement.Execute();
+  statement.Finalize();
+  if (!ok || !ExecuteNonQuery("commit")) {
+    Rollback();
+    return kSqliteFailed;
+  }
+  return kOk;
+}
+
+int32_t PackageDatabase::SetWorkingCopy(bool workingCopy) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (Handle() == nullptr) return kNotOpen;
+  const char* journal = workingCopy ? "PRAGMA journal_mode=MEMORY" : "PRAGMA journal_mode=DELETE";
+  const char* synchronous = workingCopy ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL";
+  return ExecuteNonQuery(journal) && ExecuteNonQuery(synchronous) ? kOk : kSqliteFailed;
+}
+
 int32_t PackageDatabase::FinishUninstall(const Package& package) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (Handle() == nullptr) return kNotOpen;

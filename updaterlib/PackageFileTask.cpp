@@ -8,6 +8,7 @@
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/files/Afile.h"
 #include "ostrellib/files/FileSystem.h"
+#include "ostrellib/network/http/BodyDigest.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
 #include "ostrellib/network/http/HttpStatus.h"
@@ -90,11 +91,14 @@ PackageFileTask::PackageFileTask(PackageTask* packageTask, const PackageFile& fi
       progressNotifier_(ServiceThreadOf(packageTask)),
       jobEnds_(ServiceThreadOf(packageTask), [this](ostrellib::core::IJob* job) { OnJobEnded(job); }),
       progressRequestNotifier_(ServiceThreadOf(packageTask)),
+      digestCheckNotifier_(ServiceThreadOf(packageTask)),
       packageTask_(packageTask) {
   finishedNotifier_.AddListener(this, &PackageFileTask::OnHttpEvent);
   progressNotifier_.AddListener(this, &PackageFileTask::OnHttpProgress);
   progressRequestNotifier_.AddListener(static_cast<ListenerBase*>(this),
                                        [this](ostrellib::core::Event* event) { OnProgressRequest(event); });
+  digestCheckNotifier_.AddListener(static_cast<ListenerBase*>(this),
+                                   [this](ostrellib::core::Event* event) { OnDownloadDigestCheck(event); });
 }
 
 PackageFileTask::~PackageFileTask() {
@@ -197,6 +201,7 @@ void PackageFileTask::Fail(const TaskError& error, bool retryable) {
 }
 
 bool PackageFileTask::SetMode(int32_t mode) {
+  verifiedModePending_ = false;
   const int32_t result = Host()->GetDatabase()->SetFileMode(file_.id, mode);
   file_.mode = mode;
   if (result != 0) {
@@ -246,6 +251,7 @@ bool PackageFileTask::PrepareFolder() {
 void PackageFileTask::Download() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   receivedBytes_ = 0;
+  downloadDigest_.reset();
   if (file_.source_path.empty()) {
     // No address: no download could ever report an end, so the package
     // would wait for ever. The file cannot be prepared.
@@ -283,7 +289,8 @@ void PackageFileTask::Download() {
 }
 
 void PackageFileTask::ForwardHttpEvent(ostrellib::network::http::HttpEvent* event) {
-  finishedNotifier_.Post(std::make_unique<ostrellib::network::http::HttpEvent>(event->taskId, event->status));
+  finishedNotifier_.Post(
+      std::make_unique<ostrellib::network::http::HttpEvent>(event->taskId, event->status, event->digest));
 }
 
 void PackageFileTask::ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event) {
@@ -319,6 +326,7 @@ void PackageFileTask::OnHttpEvent(ostrellib::network::http::HttpEvent* event) {
   if (status >= 100 && status <= 299) {
     Astring localPath;
     GetLocalPath(localPath);
+    VerifiedFiles::Shared().Forget(localPath.c_str());
     if (!FileExists(localPath)) {
       // An empty body leaves no file behind; an empty file is what arrived.
       Afile empty;
@@ -328,6 +336,12 @@ void PackageFileTask::OnHttpEvent(ostrellib::network::http::HttpEvent* event) {
         Fail(TaskError::Failure(TaskError::kCategoryFileSystem, LastError()), true);
         return;
       }
+    }
+    // The digest stands for the file only while the file is what the
+    // transfer wrote: all of its bytes, and nothing since.
+    if (event->digest && ReadFileIdentity(localPath.c_str(), downloadIdentity_) &&
+        downloadIdentity_.size == event->digest->bytes) {
+      downloadDigest_ = event->digest;
     }
     state_ = kStateDownloaded;
     LMV_LOG(g_logStatusReports, kInfo, "File %s successfully downloaded with code %d", file_.file_path.c_str(),
@@ -368,10 +382,32 @@ void PackageFileTask::ReportProgressOfStage(int32_t stage, uint64_t done) {
 
 // --- Checksum ------------------------------------------------------------------
 
+namespace {
+
+// Asks the service thread to check a download by its transfer's digest.
+class DigestCheckEvent : public ostrellib::core::Event {};
+
+} // namespace
+
 void PackageFileTask::StartMd5Check() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Astring localPath;
   GetLocalPath(localPath);
+  FileIdentity now;
+  const bool readable = ReadFileIdentity(localPath.c_str(), now);
+  if (downloadDigest_ && readable && now == downloadIdentity_) {
+    // Downloaded in this run and unchanged since: the digest of the bytes
+    // as they arrived is the file's. The verdict comes as a job's would,
+    // from the service thread's loop.
+    state_ = kStateChecking;
+    digestCheckNotifier_.Post(std::make_unique<DigestCheckEvent>());
+    return;
+  }
+  downloadDigest_.reset();
+  hashedIdentity_.reset();
+  if (readable) {
+    hashedIdentity_ = now;
+  }
   auto job = std::make_unique<ostrellib::core::AsyncMd5>(Host()->GetServiceThread(), localPath.c_str());
   job->Progress().AddListener(this, &PackageFileTask::OnMd5Progress);
   auto request = std::make_unique<ostrellib::core::JobStartRequest>();
@@ -431,16 +467,63 @@ void PackageFileTask::OnMd5JobFinished(ostrellib::core::AsyncMd5* finished) {
   const std::string digest = job->HexDigest();
   uint8_t computed[PackageFile::kMd5Size];
   DigestFromHex(digest.c_str(), computed);
+  // The file read is the one whose identity was taken before the job began
+  // only when that identity has not changed while it ran.
+  std::optional<FileIdentity> checked = hashedIdentity_;
+  hashedIdentity_.reset();
+  FileIdentity after;
+  Astring localPath;
+  GetLocalPath(localPath);
+  if (!checked || !ReadFileIdentity(localPath.c_str(), after) || after != *checked) {
+    checked.reset();
+  }
+  FinishCheck(computed, checked ? &*checked : nullptr);
+}
+
+void PackageFileTask::OnDownloadDigestCheck(ostrellib::core::Event* /*event*/) {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  if (state_ != kStateChecking && !cancelled_.load(std::memory_order_acquire)) {
+    return;  // a check that was given up before its turn
+  }
+  const std::optional<ostrellib::network::http::BodyDigest> digest = downloadDigest_;
+  downloadDigest_.reset();
+  if (CheckCancelled()) {
+    return;
+  }
+  if (!digest) {
+    StartMd5Check();  // nothing to go by: the job reads the file
+    return;
+  }
+  uint8_t computed[PackageFile::kMd5Size];
+  for (size_t i = 0; i < PackageFile::kMd5Size; ++i) {
+    computed[i] = digest->md5[i];
+  }
+  FinishCheck(computed, &downloadIdentity_);
+}
+
+void PackageFileTask::FinishCheck(const uint8_t (&computed)[PackageFile::kMd5Size], const FileIdentity* checked) {
+  Astring localPath;
+  GetLocalPath(localPath);
   // Only a full checksum that matches verifies a file.
   if (file_.Md5Matches(computed)) {
     LMV_LOG(g_logStatusReports, kInfo, "MD5 check of file %s finished successfully", file_.file_path.c_str());
+    if (checked) {
+      VerifiedFiles::Shared().Remember(localPath.c_str(), *checked, file_.md5);
+    }
     state_ = kStateVerified;
     hashedBytes_ = GetLocalFileSize();
     ReportProgressOfStage(kStageChecksum, hashedBytes_);
-    if (SetMode(kFileVerified)) {
-      Succeed();
-    }
+    file_.mode = kFileVerified;
+    verifiedModePending_ = true;
+    Succeed();
     return;
+  }
+  VerifiedFiles::Shared().Forget(localPath.c_str());
+  static const char kDigits[] = "0123456789abcdef";
+  std::string digest;
+  for (uint8_t byte : computed) {
+    digest.push_back(kDigits[byte >> 4]);
+    digest.push_back(kDigits[byte & 0x0F]);
   }
   LMV_LOG(g_logStatusReports, kWarning, "Failed MD5 check of file %s: downloaded file has %s, should have %s",
           file_.file_path.c_str(), digest.c_str(), file_.GetMd5Hex().c_str());
@@ -459,6 +542,7 @@ void PackageFileTask::OnMd5Failed() {
     }
     return;
   }
+  VerifiedFiles::Shared().Forget(localPath.c_str());
   if (!DeleteIfPresent(localPath)) {
     LMV_LOG(g_logPackageFileTask, kError, "Failed to delete file %s", file_.file_path.c_str());
     Fail(TaskError::Failure(TaskError::kCategoryFileSystem, LastError()), false);
@@ -563,10 +647,17 @@ TaskError PackageFileTask::VerifyPreparedFile(PackageDatabase* database, const A
   // (another run, another program): only the file that was checked may be
   // installed.
   if (!FileExists(path)) {
+    VerifiedFiles::Shared().Forget(path.c_str());
     LMV_LOG(g_logPackageFileTask, kError, "Prepared file %s is missing.", path.c_str());
     database->MarkFileRemoved(file_.id);
     return TaskError::Failure(TaskError::kCategoryInconsistency, 0);
   }
+  // The file verified in this process and not changed since (same size,
+  // inode, modification and change times) needs no second read.
+  if (VerifiedFiles::Shared().IsStillVerified(path.c_str(), file_.md5)) {
+    return TaskError();
+  }
+  LMV_LOG(g_logPackageFileTask, kInfo, "Prepared file %s is checked again before it is installed.", path.c_str());
   uint8_t computed[PackageFile::kMd5Size];
   if (!DigestOfFile(path, computed) || !file_.Md5Matches(computed)) {
     LMV_LOG(g_logPackageFileTask, kError, "Prepared file %s no longer has its checksum.", path.c_str());
@@ -588,6 +679,8 @@ TaskError PackageFileTask::DoInstall(PackageDatabase* database, const Astring& p
   if (!result.IsSuccess()) {
     return result;
   }
+  // Whatever is left at the prepared path now is not what was verified.
+  VerifiedFiles::Shared().Forget(prepared.c_str());
   if (database->MarkFileInstalled(file_.id) != 0) {
     return TaskError::Failure(TaskError::kCategoryDatabase, 0);
   }
@@ -718,6 +811,9 @@ void PackageFileTask::_UndoInstall() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   Astring localPath;
   GetLocalPath(localPath);
+  VerifiedFiles::Shared().Forget(localPath.c_str());
+  downloadDigest_.reset();
+  verifiedModePending_ = false;
   if (Host()->GetDatabase()->SetFileMode(file_.id, kFileNotPresent) != 0) {
     LMV_LOG(g_logPackageFileTask, kError, "Failed to revert changes in database for canceled file '%s'.",
             localPath.c_str());

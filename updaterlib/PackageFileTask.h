@@ -17,15 +17,18 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/core/JobSimpleCall.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/core/ThreadChecker.h"
+#include "ostrellib/network/http/BodyDigest.h"
 #include "updaterlib/JobCallGuard.h"
 #include "updaterlib/JobEnds.h"
 #include "updaterlib/PackageFile.h"
 #include "updaterlib/TaskError.h"
+#include "updaterlib/VerifiedFiles.h"
 
 namespace ostrellib::core {
 class AsyncMd5;
@@ -105,6 +108,12 @@ public:
   uint64_t GetHashedBytes() const { return hashedBytes_; }
   const TaskError& GetError() const { return error_; }
   bool IsCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+  // Verified in this run, its mode 4 not yet in the database: the package
+  // writes it together with its own status "prepared" (one commit), and
+  // until then the database says "downloaded", which is never more than
+  // what is on disk.
+  bool VerifiedModePending() const { return verifiedModePending_; }
+  void VerifiedModeWritten() { verifiedModePending_ = false; }
   // Whether an uninstall job removed this file from the target in this
   // transaction (final once the job has ended or was waited for).
   bool RemovedFromTarget() const { return removedFromTarget_.load(std::memory_order_acquire); }
@@ -142,6 +151,10 @@ private:
   void ForwardHttpEvent(ostrellib::network::http::HttpEvent* event);
   void ForwardHttpProgress(ostrellib::network::http::HttpProgressEvent* event);
   void OnMd5JobFinished(ostrellib::core::AsyncMd5* job);
+  // The check of a download by the digest its transfer computed.
+  void OnDownloadDigestCheck(ostrellib::core::Event* event);
+  // The verdict of a check, by the MD5 job or the download's digest.
+  void FinishCheck(const uint8_t (&computed)[PackageFile::kMd5Size], const FileIdentity* checked);
   void OnMd5Failed();
   void OnInstallJobDone(CallJob* job);
   void OnUninstallJobDone(CallJob* job);
@@ -166,11 +179,20 @@ private:
   TaskError error_;
   uint32_t receivedBytes_ = 0;
   uint64_t hashedBytes_ = 0;
+  // This run's download of the file: the digest its transfer computed and
+  // the file's identity when the transfer ended. The check uses the digest
+  // while the file is unchanged since; otherwise the MD5 job reads it.
+  std::optional<ostrellib::network::http::BodyDigest> downloadDigest_;
+  FileIdentity downloadIdentity_;
+  // The file's identity when the running MD5 job started (when it could be read).
+  std::optional<FileIdentity> hashedIdentity_;
+  bool verifiedModePending_ = false;
   PackageFile file_;
   ostrellib::core::Notifier finishedNotifier_;
   ostrellib::core::Notifier progressNotifier_;
   JobEnds jobEnds_;
   ostrellib::core::Notifier progressRequestNotifier_;
+  ostrellib::core::Notifier digestCheckNotifier_;
   PackageTask* packageTask_;
   int64_t downloadId_ = -1;
   bool listeningToManager_ = false;

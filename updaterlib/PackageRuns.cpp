@@ -170,6 +170,10 @@ void PackageRuns::OnStartProcessPackages() {
 }
 
 bool PackageRuns::StartTransaction(std::unique_ptr<PackageTransaction> transaction) {
+  if (PackageTransactionFactory* factory = host_->GetTransactionFactory()) {
+    // Only a working copy of the target's record may skip its syncs.
+    host_->GetDatabase()->SetWorkingCopy(factory->WorksOnRecordCopy());
+  }
   transaction_ = std::move(transaction);
   transaction_->StatusNotifier().AddListener(this, &PackageRuns::OnTransactionStatus);
   host_->ClearCancelRequested();

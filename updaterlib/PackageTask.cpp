@@ -206,6 +206,26 @@ bool PackageTask::SetStatus(int32_t status) {
   return true;
 }
 
+bool PackageTask::FinishCheck() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  std::vector<int32_t> verified;
+  for (const auto& file : fileTasks_) {
+    if (file->VerifiedModePending()) {
+      verified.push_back(file->GetFile().id);
+    }
+  }
+  const int32_t result = transaction_->GetService()->GetDatabase()->FinishCheck(package_.id, verified);
+  package_.status = kStatusPrepared;
+  if (result != 0) {
+    Fail(TaskError::Failure(TaskError::kCategoryDatabase, result), false);
+    return false;
+  }
+  for (const auto& file : fileTasks_) {
+    file->VerifiedModeWritten();
+  }
+  return true;
+}
+
 void PackageTask::Cancel() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   cancelled_ = true;

@@ -55,6 +55,9 @@ public:
   void Succeed();
   // Writes the package's status; a failed write fails the task (false).
   bool SetStatus(int32_t status);
+  // The end of a check: the verified modes of the files and the status
+  // "prepared", in one commit; a failed write fails the task (false).
+  bool FinishCheck();
   // The record's status only, after the database was set back to it.
   void RestoreStatus(int32_t status) { package_.status = status; }
   void Cancel();

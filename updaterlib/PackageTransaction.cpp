@@ -257,7 +257,7 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
         RunTaskStep(task, PackageTask::kCheck);
         return;
       case PackageTask::kCheck:
-        if (!task->SetStatus(kStatusPrepared)) {
+        if (!task->FinishCheck()) {
           return;
         }
         LMV_LOG(g_logStatusReports, kInfo, "Package %s is prepared.", name.c_str());
@@ -265,10 +265,8 @@ void PackageTransaction::OnPackageTaskDone(PackageTask* task, int32_t result, co
         StartNextTask();
         return;
       case PackageTask::kInstall:
-        written = database->SetPackageStatus(task->GetPackage().id, kStatusInstalled);
-        if (written == 0) {
-          written = database->SetPackageOperation(task->GetPackage().id, kOperationNone);
-        }
+        // Status and operation in one commit: one sync, and never one without the other.
+        written = database->FinishInstall(task->GetPackage().id);
         if (written == 0) {
           LMV_LOG(g_logStatusReports, kInfo, "Package %s is installed.", name.c_str());
           ClearCurrentTask(task);

@@ -34,6 +34,11 @@ public:
   // the target's own record of its packages; true when written. Here the
   // working database is the target's record itself.
   virtual bool RecordOnTarget() { return true; }
+  // Whether the working database is a copy of the target's record that is
+  // only ever copied back whole (under a temporary name, then renamed), and
+  // made again from the target by the next run: such a copy needs no sync
+  // of its own. Here it is the target's record itself: fully durable.
+  virtual bool WorksOnRecordCopy() const { return false; }
 
   // The transaction (not started), or null when a task could not be made.
   // A processing transaction records on the target through this factory,

@@ -57,6 +57,14 @@ UpdateCatalogue::UpdateCatalogue(std::vector<CataloguePackage> packages) : packa
 
 UpdateCatalogue::~UpdateCatalogue() = default;
 
+void UpdateCatalogue::Throttle(size_t pieceSize, std::chrono::milliseconds pieceDelay) {
+  for (const CataloguePackage& package : packages_) {
+    for (const CatalogueFile& file : package.files) {
+      server_.Serve(FilePath(file.path), {.body = file.bytes, .pieceSize = pieceSize, .pieceDelay = pieceDelay});
+    }
+  }
+}
+
 std::string UpdateCatalogue::DescriptionUrl() const { return server_.Url("/packages/"); }
 
 uint64_t UpdateCatalogue::TotalBytes() const {

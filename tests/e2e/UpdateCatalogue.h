@@ -4,6 +4,7 @@
 // with a status, once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
   int RequestsOf(const std::string& path) const;
   // Transfers dropped so far.
   int Dropped() const;
+  // Every file is sent from now on in pieces of pieceSize bytes, pieceDelay
+  // apart (a slower line).
+  void Throttle(size_t pieceSize, std::chrono::milliseconds pieceDelay);
 
 private:
   std::vector<CataloguePackage> packages_;

@@ -12,8 +12,10 @@
 
 #include "ostrellib/core/Md5.h"
 #include "ostrellib/core/ThreadChecker.h"
+#include "ostrellib/favorites/Favorites.h"
 #include "ostrellib/system/AthrMan.h"
 #include "platform/system/FileApi.h"
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/ScopedWriteFault.h"
 #include "tests/support/TempFolder.h"
 #include "updaterlib/FavoritesCategories.h"
@@ -396,6 +398,44 @@ TEST_F(TransactionTest, APreparationClosesTheFavouritesBeforeItBuildsItsTransact
 
   ASSERT_EQ(host_->Process(), 0);
   EXPECT_EQ(favorites.Closings(), 1) << "only preparations close the favourites";
+  EXPECT_EQ(Status(f), "4/1");
+}
+
+// How many of this process's open descriptors name a file below folder.
+int OpenFilesUnder(const fs::path& folder) {
+  const std::string prefix = fs::weakly_canonical(folder).string() + "/";
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind(prefix, 0) == 0) ++count;
+  }
+  return count;
+}
+
+// The real store, with no stand-in registered: a preparation closes its
+// open category files before it changes packages.
+TEST_F(TransactionTest, APreparationClosesTheOpenFavouriteCategoryFiles) {
+  lmv::testing::ProgramEnvironment program;
+  ASSERT_TRUE(program.SetDataFolder(folder_.MakeFolder("data")));
+  Merge({Served("F", "1", {{"f.dat", 500}})});
+  const int32_t f = Id("F", "1");
+
+  ostrellib::favorites::Favorites store;
+  ASSERT_EQ(store.Load(), 1);
+  ASSERT_NE(store.AddCategory("Trips"), nullptr);
+  const fs::path favorites = folder_ / "data/Favorites";
+  ASSERT_GE(OpenFilesUnder(favorites), 2);
+
+  ASSERT_EQ(host_->Prepare({{f, kOperationInstall}}), 0);
+  EXPECT_EQ(OpenFilesUnder(favorites), 0);
+  EXPECT_EQ(store.FindCategory("Trips"), nullptr);
+  EXPECT_EQ(store.CategoryCount(), 0u);
+
+  // The store can load again, and processing leaves it alone.
+  EXPECT_EQ(store.Load(), 2);
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_NE(store.FindCategory("Trips"), nullptr);
   EXPECT_EQ(Status(f), "4/1");
 }
 

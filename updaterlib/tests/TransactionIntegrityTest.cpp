@@ -20,12 +20,15 @@
 #include <vector>
 
 #include "ostrellib/core/Md5.h"
+#include "ostrellib/sqlite/Command.h"
 #include "ostrellib/system/AthrMan.h"
+#include "tests/support/CaptureSink.h"
 #include "updaterlib/JobCallGuard.h"
 #include "updaterlib/LocalPackageFileTask.h"
 #include "updaterlib/PackageFileTask.h"
 #include "updaterlib/PackageTask.h"
 #include "updaterlib/TaskError.h"
+#include "updaterlib/VerifiedFiles.h"
 #include "updaterlib/tests/PackageDbTestSupport.h"
 #include "updaterlib/tests/TransactionTestHost.h"
 
@@ -411,5 +414,131 @@ TEST(JobCallGuardTest, AClosedGuardRunsNothingAndACallThatThrowsLeavesIt) {
   EXPECT_EQ(runs, 1);
 }
 
+// --- Checks that read a file once ---------------------------------------------------
+
+// What the install's check logs when it reads the prepared file again.
+std::string CheckedAgain(const fs::path& prepared) {
+  return "Prepared file \"" + prepared.string() + "\" is checked again before it is installed.";
+}
+
+TEST_F(IntegrityTest, APreparedFileChangedAfterItsCheckIsCheckedAgainAndRefused) {
+  struct Change {
+    const char* name;
+    bool timeSetBack;  // the modification time put back to the verified file's
+  };
+  const Change changes[] = {{"C1", false}, {"C2", true}};
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const std::string body(70000, 'v');
+    Merge({Served(change.name, {{std::string(change.name) + ".dat", body}})});
+    const int32_t id = Id(change.name);
+    ASSERT_EQ(host_->Prepare({{id, kOperationInstall}}), 0);
+    const fs::path prepared = Local(std::string(change.name) + ".dat~");
+    const fs::file_time_type verifiedTime = fs::last_write_time(prepared);
+    {
+      std::fstream file(prepared, std::ios::binary | std::ios::in | std::ios::out);
+      file.seekp(1000);
+      file << "x";  // same size, one byte different
+    }
+    if (change.timeSetBack) {
+      fs::last_write_time(prepared, verifiedTime);
+    }
+    ASSERT_EQ(fs::file_size(prepared), body.size());
+
+    lmv::testing::CaptureSink sink("PackageFileTask");
+    EXPECT_EQ(host_->Process(), kResultCheckFailed);
+    EXPECT_TRUE(sink.Has(CheckedAgain(prepared)));
+    EXPECT_TRUE(sink.Has("Prepared file \"" + prepared.string() + "\" no longer has its checksum."));
+    EXPECT_NE(Status(id), "4/1");
+    EXPECT_NE(Modes(id), "5");
+    EXPECT_FALSE(fs::exists(Local(std::string(change.name) + ".dat")));
+    // The next run starts clean: the changed file's package is taken out again.
+    ASSERT_EQ(host_->Process(), 0);
+  }
+}
+
+TEST_F(IntegrityTest, AnUnchangedVerifiedFileIsInstalledWithoutASecondReadAndAnUnknownOneIsReadAgain) {
+  Merge({Served("U", {{"u.dat", std::string(5000, 'u')}}), Served("K", {{"k.dat", std::string(6000, 'k')}})});
+  const int32_t u = Id("U");
+  const int32_t k = Id("K");
+  ASSERT_EQ(host_->Prepare({{u, kOperationInstall}, {k, kOperationInstall}}), 0);
+  // As if K had been prepared by an earlier run of the program.
+  VerifiedFiles::Shared().Forget(Local("k.dat~").string());
+
+  lmv::testing::CaptureSink sink("PackageFileTask");
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_FALSE(sink.Has(CheckedAgain(Local("u.dat~"))));
+  EXPECT_TRUE(sink.Has(CheckedAgain(Local("k.dat~"))));
+  EXPECT_EQ(Status(u), "4/1");
+  EXPECT_EQ(Status(k), "4/1");
+  EXPECT_EQ(ReadFile(Local("u.dat")), std::string(5000, 'u'));
+  EXPECT_EQ(ReadFile(Local("k.dat")), std::string(6000, 'k'));
+}
+
+TEST_F(IntegrityTest, ADownloadCutShortIsNeverVerified) {
+  const std::string body(200000, 'c');
+  const uint64_t cuts[] = {0, 1, 65536, body.size() - 1};
+  for (uint64_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    const std::string name = "Cut" + std::to_string(cut);
+    Merge({Served(name, {{name + ".dat", body}})});
+    const int32_t id = Id(name);
+    // The first try and its retry are both cut.
+    server_.Script(name + "-" + name + ".dat", {.body = body, .sendOnly = cut});
+    server_.Script(name + "-" + name + ".dat", {.body = body, .sendOnly = cut});
+    EXPECT_NE(host_->Prepare({{id, kOperationInstall}}), 0);
+    EXPECT_EQ(server_.Requests(name + "-" + name + ".dat"), 2);
+    EXPECT_EQ(Modes(id).find('4'), std::string::npos) << Modes(id);
+    EXPECT_NE(Status(id), "3/4");
+    EXPECT_FALSE(fs::exists(Local(name + ".dat~")) && Modes(id) != "1");
+  }
+}
+
+TEST_F(IntegrityTest, APackagesCheckIsRecordedWholeOrNotAtAll) {
+  Merge({Served("V", {{"v1.dat", "first file"}, {"v2.dat", "second file"}})});
+  const int32_t v = Id("V");
+  // The status "prepared" cannot be written: the files' verified modes,
+  // which go in the same commit, must not be written either.
+  ASSERT_TRUE(RawDb(Data() + "/packages")
+                  .Exec("CREATE TRIGGER refuse_prepared BEFORE UPDATE OF status ON lmv_packages "
+                        "WHEN NEW.status = 3 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  EXPECT_EQ(host_->Prepare({{v, kOperationInstall}}), kResultDatabaseFailed);
+  EXPECT_EQ(Modes(v), "33");  // downloaded, as on disk; never "verified" without "prepared"
+  EXPECT_EQ(Status(v), "2/4");
+
+  ASSERT_TRUE(RawDb(Data() + "/packages").Exec("DROP TRIGGER refuse_prepared"));
+  ASSERT_EQ(host_->Prepare({{v, kOperationInstall}}), 0);
+  EXPECT_EQ(Modes(v), "44");
+  EXPECT_EQ(Status(v), "3/4");
+}
+
+// A target whose working database is a copy of its own record.
+class RecordCopyTarget : public ScriptedTarget {
+public:
+  bool WorksOnRecordCopy() const override { return true; }
+};
+
+TEST_F(IntegrityTest, OnlyAWorkingCopyOfATargetsRecordSkipsItsSyncs) {
+  Merge({Served("D", {{"d.dat", "durable"}}), Served("W", {{"w.dat", "working"}})});
+  auto setting = [this](const char* pragma) {
+    ostrellib::sqlite::Command query(*host_->GetDatabase());
+    EXPECT_TRUE(query.Create(pragma) && query.GetRow()) << pragma;
+    return std::string(query.GetText(0) ? query.GetText(0) : "");
+  };
+  ASSERT_EQ(host_->Prepare({{Id("D"), kOperationInstall}}), 0);
+  EXPECT_EQ(setting("PRAGMA synchronous"), "2");  // full
+  EXPECT_EQ(setting("PRAGMA journal_mode"), "delete");
+
+  RecordCopyTarget copy;
+  host_->SetFactory(&copy);
+  ASSERT_EQ(host_->Prepare({{Id("W"), kOperationInstall}}), 0);
+  EXPECT_EQ(setting("PRAGMA synchronous"), "0");  // off
+  EXPECT_EQ(setting("PRAGMA journal_mode"), "memory");
+  ASSERT_EQ(host_->Process(), 0);
+  EXPECT_EQ(Status(Id("W")), "4/1");
+  host_->SetFactory(&target_);
+}
+
 } // namespace
 } // namespace updaterlib::testing
+

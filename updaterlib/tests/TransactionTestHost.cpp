@@ -19,6 +19,7 @@ void ScriptedServer::SetBody(const std::string& name, const std::string& body) {
 
 void ScriptedServer::Script(const std::string& name, Answer answer) {
   lmv::testing::HttpAnswer scripted{.status = answer.status, .body = std::move(answer.body)};
+  scripted.sendOnly = answer.sendOnly;
   if (answer.slow) {
     scripted.pieceSize = 1000;
     scripted.pieceDelay = std::chrono::milliseconds(100);

@@ -34,6 +34,8 @@ public:
     int status = 200;
     std::string body;
     bool slow = false;  // the body in pieces of 1000 bytes, 100 ms apart
+    // Only this many bytes of the body are sent before the connection drops.
+    uint64_t sendOnly = lmv::testing::HttpAnswer::kWhole;
   };
 
   void SetBody(const std::string& name, const std::string& body);

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "ostrellib/files/fuzz/ArchiveFuzzInput.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 
 using namespace archive_fixtures;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ostrellib/files/ArchiveReadBuffer.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 #include "ostrellib/system/AmemoryManager.h"
 
 using namespace archive_fixtures;

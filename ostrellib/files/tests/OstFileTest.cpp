@@ -7,7 +7,7 @@
 
 #include "ostrellib/files/MemoryMappedFile.h"
 #include "ostrellib/files/OstFile.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 #include "tests/support/CaptureSink.h"
 
 using namespace archive_fixtures;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ostrellib/files/ResourceFile.h"
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 #include "ostrellib/graphic/Asound.h"
 #include "ostrellib/graphic/Image.h"
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ostrellib/core/FavoritesLayerSettings.h"
 #include "ostrellib/core/Crc32OfString.h"
-#include "ostrellib/graphic/MapArchive.h"
+#include "ostrellib/address/MapArchive.h"
 
 namespace {
 
@@ -45,17 +44,6 @@ TEST(MapProperties, CodeNeedsFourBytesAndTheSideFlagIsByteOne) {
     properties.sideFlag = &entry;
     EXPECT_EQ(properties.IsSideFlagSet(), f.set);
   }
-}
-
-TEST(FavoritesLayerSettings, StartsWithItsDefaults) {
-  FavoritesLayerSettings settings;
-  EXPECT_EQ(settings.limit, 200);
-  EXPECT_STREQ(settings.name.c_str(), "favorites");
-  EXPECT_STREQ(settings.title.c_str(), "favorites");
-  EXPECT_TRUE(settings.source.IsEmpty());
-  EXPECT_FALSE(settings.flag || settings.enabled || settings.finalFlag);
-  EXPECT_EQ(settings.count + settings.firstValue + settings.secondValue, 0u);
-  EXPECT_TRUE(settings.items.empty());
 }
 
 } // namespace

@@ -146,7 +146,7 @@ void HttpDownloadManager::StartNext(std::unique_ptr<HttpRequest> failed) {
 }
 
 void HttpDownloadManager::OnTaskFinished(HttpRequest* request, int32_t status) {
-  EmitFinished(request->TaskId(), status);
+  EmitFinished(request->TaskId(), status, request->GetBodyDigest());
   std::unique_ptr<HttpRequest> failed;
   {
     std::lock_guard<std::recursive_mutex> guard(queueLock_);
@@ -171,9 +171,9 @@ void HttpDownloadManager::ReportDropped(HttpRequest& request) {
   EmitFinished(request.TaskId(), kHttpStatusCancelled);
 }
 
-void HttpDownloadManager::EmitFinished(uint64_t taskId, int32_t status) {
+void HttpDownloadManager::EmitFinished(uint64_t taskId, int32_t status, const std::optional<BodyDigest>& digest) {
   std::lock_guard<std::recursive_mutex> guard(emitLock_);
-  finishedNotifier.Post(std::make_unique<HttpEvent>(taskId, status));
+  finishedNotifier.Post(std::make_unique<HttpEvent>(taskId, status, digest));
 }
 
 void HttpDownloadManager::EmitProgress(uint64_t taskId, uint32_t bytesReceived) {

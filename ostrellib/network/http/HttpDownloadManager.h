@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/core/ThreadChecker.h"
@@ -70,7 +71,7 @@ private:
   // Starts queued requests until one runs; each that fails to start is
   // reported with status 451. Called without the queue lock.
   void StartNext(std::unique_ptr<HttpRequest> failed);
-  void EmitFinished(uint64_t taskId, int32_t status);
+  void EmitFinished(uint64_t taskId, int32_t status, const std::optional<BodyDigest>& digest = std::nullopt);
   void EmitProgress(uint64_t taskId, uint32_t bytesReceived);
   void ReportDropped(HttpRequest& request);
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "ostrellib/network/http/BodyDigest.h"
+
 namespace ostrellib::network::http {
 
 class HttpDownloadManager;
@@ -79,6 +81,10 @@ public:
   // deletes the request: nothing may touch it afterwards.
   void NotifyProgress(uint32_t bytesReceived);
   void NotifyFinished(int32_t status);
+  // Set by the transport's thread before NotifyFinished when the whole body
+  // arrived and was digested; the end event carries it.
+  void SetBodyDigest(const BodyDigest& digest) { bodyDigest_ = digest; }
+  const std::optional<BodyDigest>& GetBodyDigest() const { return bodyDigest_; }
 
   uint64_t TaskId() const { return taskId_; }
   // A value of the requester's own; the library never reads it.
@@ -94,6 +100,7 @@ private:
   std::optional<std::string> url_;
   std::optional<std::string> targetFile_;
   Parameters parameters_;
+  std::optional<BodyDigest> bodyDigest_;
   std::weak_ptr<HttpDownloadManager> manager_;
   const std::shared_ptr<RunningRequest> handle_;
 };

@@ -64,6 +64,8 @@ public:
   virtual bool CopyDBtoTarget();
   // The working database back to the target (only it), under the same rule.
   bool RecordOnTarget() override;
+  // The working database is the copy CopyDBtoTmp makes again on every run.
+  bool WorksOnRecordCopy() const override { return true; }
 
   DatabaseCopy DatabaseCopyResult() const { return databaseCopy_; }
   // Whether the working database may replace the target's.

@@ -134,6 +134,7 @@ void HttpRequestWizard::RequestThr::Run() {
     return;
   }
   bytesWritten_ = 0;
+  digest_.Init();
   curl_.reset(curl_easy_init());
   if (!curl_) {
     LMV_LOG(g_logHttpRequestWizard, kError, "Failed to set up a transfer for task %i.", owner_->TaskId());
@@ -191,6 +192,16 @@ void HttpRequestWizard::RequestThr::Run() {
     status_ = static_cast<int32_t>(responseCode);
   }
   const bool failed = !notFound_ && (fileFailed_ || !closed || result != CURLE_OK) && !IsCancelRequested();
+  if (!notFound_ && !failed && !IsCancelRequested() && responseCode != 0) {
+    // Every byte of the body is in the file and in the digest.
+    digest_.Final();
+    ostrellib::network::http::BodyDigest body;
+    for (size_t i = 0; i < sizeof(body.md5); ++i) {
+      body.md5[i] = digest_.Digest()[i];
+    }
+    body.bytes = bytesWritten_;
+    owner_->SetBodyDigest(body);
+  }
   if (bytesWritten_ == 0 || failed) {
     // Nothing usable arrived: no file is left that could pass for the download.
     DeleteTarget();
@@ -307,6 +318,11 @@ std::size_t HttpRequestWizard::RequestThr::Write(const char* data, std::size_t b
   std::size_t written = 0;
   if (!output_.Write(data, bytes, &written)) {
     fileFailed_ = true;
+  }
+  for (std::size_t fed = 0; fed < written;) {
+    const std::size_t block = std::min<std::size_t>(written - fed, INT32_MAX);
+    digest_.Update(data + fed, static_cast<int32_t>(block));
+    fed += block;
   }
   bytesWritten_ += written;
   const uint32_t now = platform::GetTickCount();

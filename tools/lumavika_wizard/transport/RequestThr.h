@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "ostrellib/core/Md5.h"
 #include "ostrellib/system/Athr.h"
 #include "platform/system/FileApi.h"
 #include "tools/lumavika_wizard/transport/HttpRequestWizard.h"
@@ -75,6 +76,10 @@ private:
   OutputFile output_;
   std::unique_ptr<void, CurlCleanup> curl_;
   uint64_t bytesWritten_ = 0;
+  // The MD5 of every byte written to the target file, in order: a complete
+  // body's digest goes with the end report, so the requester need not read
+  // the file again.
+  ostrellib::core::Md5Context digest_;
   HttpRequestWizard* const owner_;
   int32_t status_ = 0;
   uint32_t lastProgressTick_ = 0;

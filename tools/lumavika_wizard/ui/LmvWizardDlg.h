@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "platform/ui/DialogBase.h"
+#include "tools/lumavika_wizard/pages/TabUpdate.h"
 #include "tools/lumavika_wizard/ui/SubFormCollection.h"
 
+class TabFav;
 class TabInstall;
+class TabTracks;
 
-class LmvWizardDlg : public platform::ui::DialogBase {
+// It is also the update page's way to the install page and the main window.
+class LmvWizardDlg : public platform::ui::DialogBase, private UpdatePageHost {
 public:
   static constexpr int kTemplateId = 102;
   static constexpr int kIdBanner = 1022;
@@ -31,11 +35,20 @@ public:
   // marks the Install or Uninstall button by the page's mode.
   void ShowTab(platform::ui::DialogBase* page, int position);
 
+  // Looks for the package database in the product folder of the chosen
+  // target (connecting to the handheld first, which asks the user while it
+  // fails); when the target holds none yet, the install page is put into its
+  // install mode. True when the database was found.
+  bool LookForTargetDatabase();
+
   const std::vector<std::u16string>& Arguments() const { return arguments_; }
   CSubFormCollection& Pages() { return *pages_; }
   bool InUninstallMode() const { return uninstallMode_; }
-  // The install page; null until the pages exist.
+  // The pages; null until they exist.
   TabInstall* InstallPage() const { return installPage_.get(); }
+  TabUpdate* UpdatePage() const { return updatePage_.get(); }
+  TabFav* FavoritesPage() const { return favoritesPage_.get(); }
+  TabTracks* TracksPage() const { return tracksPage_.get(); }
 
 protected:
   bool OnInitDialog() override;
@@ -43,10 +56,8 @@ protected:
   void OnClose() override;
   void OnCommand(int id) override;
 
-  // The target choice, the pages and the look for the package database on
-  // the target follow the mode and language steps. Until the target choice
-  // is built this stand-in captions the page buttons, creates the pages when
-  // a storage has been chosen already, and marks Install.
+  // Captions the page buttons, creates the pages (once the target is
+  // chosen) and shows the install page.
   virtual bool RunTargetChoiceAndCreatePages();
   // Creates the pages in the page area (once a target has been chosen).
   void CreatePages();
@@ -55,6 +66,12 @@ protected:
   void SetInstallPageMode(bool uninstall);
 
 private:
+  // What the update page asks of the main dialog.
+  void ReshowMainWindow() override;
+  void RefreshInstallPage() override;
+  void SetInstallPageInstallMode() override;
+  void ShowInstallPage() override;
+
   void ChooseLanguage();
   void ApplyLanguage();
   // False for a wrong argument list (the wizard then ends).
@@ -63,5 +80,8 @@ private:
   std::vector<std::u16string> arguments_;
   std::unique_ptr<CSubFormCollection> pages_;
   std::unique_ptr<TabInstall> installPage_;  // null until the pages exist
+  std::unique_ptr<TabUpdate> updatePage_;
+  std::unique_ptr<TabFav> favoritesPage_;
+  std::unique_ptr<TabTracks> tracksPage_;
   bool uninstallMode_ = false;
 };

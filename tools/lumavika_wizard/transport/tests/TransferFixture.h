@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ public:
     {
       std::lock_guard<std::mutex> guard(lock_);
       events_.push_back({event->taskId, true, event->status, std::chrono::steady_clock::now()});
+      digests_[event->taskId] = event->digest;
       hook = onEnd;
     }
     if (hook) {
@@ -141,6 +143,12 @@ public:
       return false;
     });
   }
+  // The digest the task's end carried (empty when none, or no end yet).
+  std::optional<ostrellib::network::http::BodyDigest> Digest(uint64_t taskId) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = digests_.find(taskId);
+    return it == digests_.end() ? std::nullopt : it->second;
+  }
   std::vector<TimedEvent> Events() {
     std::lock_guard<std::mutex> guard(lock_);
     return events_;
@@ -163,6 +171,7 @@ private:
   std::mutex lock_;
   std::condition_variable changed_;
   std::vector<TimedEvent> events_;
+  std::map<uint64_t, std::optional<ostrellib::network::http::BodyDigest>> digests_;
 };
 
 // The loopback server's answers, by path:

@@ -1,6 +1,8 @@
-#include "ostrellib/files/tests/ArchiveFixtures.h"
+#include "tests/maps/ArchiveFixtures.h"
 
 #include <lzma.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <fstream>
@@ -26,6 +28,10 @@ Bytes LzmaEncode(const Bytes& data, uint32_t preset) {
   if (lzma_lzma_preset(&options, preset)) {
     throw std::runtime_error("lzma preset");
   }
+  // A dictionary no larger than the data: tests encode many small chunks,
+  // and the encoder's set-up grows with its dictionary.
+  const uint32_t wanted = static_cast<uint32_t>(std::max<size_t>(data.size(), LZMA_DICT_SIZE_MIN));
+  options.dict_size = std::min(options.dict_size, wanted);
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
   Bytes out(5);
   uint32_t propsSize = 0;

@@ -1,0 +1,90 @@
+// The favourites store: every category file of the data folder's
+// "Favorites" folder, the two special categories "home" and "work" (each in
+// its own sub-folder), the icons that categories may use (their own images
+// and the point-of-interest container's icon sets) and the settings of the
+// favourites map layer.
+//
+// The most recently constructed store is the process-wide instance, which
+// the categories and the package updater reach; destroying any store clears
+// it. Thread model: the store has no lock. It belongs to the thread that
+// built it; the updater calls CloseCategories on the instance from its own
+// thread before it changes packages, and the two uses must not overlap.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ostrellib/core/Astring.h"
+#include "ostrellib/favorites/FavCat.h"
+#include "ostrellib/favorites/FavIconEntry.h"
+#include "ostrellib/favorites/FavoritesLayerSettings.h"
+
+namespace ostrellib::favorites {
+
+// The name of the category whose creation switches the debug mode on.
+inline constexpr const char kDebugModeCategory[] = "LMV DEBUG MODE";
+
+class Favorites {
+public:
+  Favorites();
+  ~Favorites();
+  Favorites(const Favorites&) = delete;
+  Favorites& operator=(const Favorites&) = delete;
+
+  static Favorites* Instance();
+  // The folder a store reads: the data folder's "Favorites" with a final "/".
+  static Astring FolderPath();
+
+  // Opens every category of the folder, "home", "work" and the icons;
+  // returns the number of ordinary categories. A folder without a category
+  // gets "My POI".
+  int32_t Load();
+  // The category of that name, created when missing; null on failure.
+  FavCat* AddCategory(const Astring& name);
+  FavCat* FindCategory(const Astring& name) const;
+  // Closes and deletes every category (their database files are closed).
+  void CloseCategories();
+  Astring GetImportPath() const;
+  // Sorts the categories, renumbers them and rebuilds the name and icon maps.
+  void rebuildMap();
+  void AttachCategory(std::unique_ptr<FavCat> category);
+  bool CreateCategoryFile(const Astring& name);
+  bool LoadIconsFromContainer(const char* rootName, const char* setName, uint32_t setNumber);
+  bool CreateLayerSettings();
+
+  const Astring& Folder() const { return folder_; }
+  FavCat* Home() const { return home_.get(); }
+  FavCat* Work() const { return work_.get(); }
+  size_t CategoryCount() const { return categories_.size(); }
+  FavCat* CategoryAt(size_t index) const { return categories_[index].get(); }
+  const FavIconEntry& DefaultIcon() const { return defaultIcon_; }
+  const std::map<uint32_t, FavIconEntry>& Icons() const { return icons_; }
+  const std::map<std::string, FavCat*>& IconOwners() const { return iconOwners_; }
+  const FavoritesLayerSettings* LayerSettings() const { return layerSettings_.get(); }
+
+private:
+  struct NameOrder {
+    bool operator()(const Astring& a, const Astring& b) const { return a.Compare(b) < 0; }
+  };
+
+  // Opens the special category named `name` in its sub-folder, or leaves it null.
+  std::unique_ptr<FavCat> LoadSpecial(const char* name, uint32_t kind, int32_t categoryId);
+
+  std::unique_ptr<FavCat> home_;
+  std::unique_ptr<FavCat> work_;
+  Astring folder_;
+  std::map<Astring, int32_t, NameOrder> categoryIndex_;
+  std::map<std::string, FavCat*> iconOwners_;
+  std::vector<std::unique_ptr<FavCat>> categories_;
+  FavIconEntry defaultIcon_;
+  std::map<uint32_t, FavIconEntry> icons_;
+  std::unique_ptr<FavoritesLayerSettings> layerSettings_;
+};
+
+// True when a sorts before b: the lower priority first, then by name (bytes).
+bool CompareCategories(const FavCat* a, const FavCat* b);
+
+} // namespace ostrellib::favorites
