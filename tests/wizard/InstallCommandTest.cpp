@@ -199,7 +199,9 @@ TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
   const Seen install = ClickInstall("command_install");
   // The page was refreshed: the target label shows the storage's space as
   // the agent reports it again (a card folder's may read the same).
-  if (GetParam()) EXPECT_NE(page->ControlText(TabInstall::kIdTargetLabel), targetBefore);
+  if (GetParam()) {
+    EXPECT_NE(page->ControlText(TabInstall::kIdTargetLabel), targetBefore);
+  }
   EXPECT_TRUE(install.mainHiddenDuringDownload);
   EXPECT_TRUE(install.mainHiddenDuringCopy);
   EXPECT_EQ(install.results, 1);
