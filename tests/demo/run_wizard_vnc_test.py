@@ -4,9 +4,10 @@
 Starts scripts/run_wizard.sh without a display (its setup and build skipped:
 the tree under test is built), reads the VNC address it prints, connects to
 it with a small RFB 3.8 client (no authentication, raw encoding), reads a
-whole frame and checks that it shows the wizard's main dialog: the window
-named "Lumavika Wizard" on the virtual display, drawn where that window is,
-with the wizard's banner at its top and the desktop's black elsewhere. Then
+whole frame and checks that it shows the wizard's window (the main dialog, or
+the target choice that opens first at start-up): the window named "Lumavika
+Wizard" on the virtual display, drawn where that window is, with the wizard's
+banner across its top and the desktop's black elsewhere. Then
 checks that nothing the script started listens on an address other than
 127.0.0.1, ends the script and checks that everything it started is gone.
 
@@ -305,7 +306,7 @@ def window_geometry(display):
 
 
 def check_frame(client, window, banner):
-    """None when the frame shows the main dialog, else what is wrong."""
+    """None when the frame shows the wizard's window, else what is wrong."""
     x0, y0, w, h = window
     black = (0, 0, 0)
     # The desktop around the window is the virtual display's black root.
@@ -318,7 +319,7 @@ def check_frame(client, window, banner):
             return "row %d of the window is empty" % y
     # Its banner: the wizard's artwork across the top, compared cell by cell.
     bw, bh, channels, rows = banner
-    banner_height = round(h * 33 / 220)  # the banner's share of the main dialog's template
+    banner_height = round(w * bh / bw)  # across the window, in the picture's proportions
     background = client.pixel(x0 + w - 3, y0 + h - 3)
 
     def art(x, y):
@@ -377,7 +378,7 @@ def run(source, build):
                     time.sleep(0.2)
                 if problem is not None:
                     raise Failure("after %d frames: %s" % (frames, problem))
-                print("frame %d of %dx%d shows the main dialog at %s" % (frames, client.width, client.height, window))
+                print("frame %d of %dx%d shows the wizard's window at %s" % (frames, client.width, client.height, window))
             finally:
                 client.close()
 

@@ -274,6 +274,18 @@ TEST_P(InstallCommandTest, SpaceCheckTakesFreeAndTotalBytes) {
   }
 }
 
+// The hidden check button: the check dialog closes by itself, then the
+// message that all is well.
+TEST_P(InstallCommandTest, InstalledFilesCheckEndsWithItsMessage) {
+  OpenPage(false);
+  ScriptedPrompts prompts;
+  page->OnCheckInstallFiles();
+  ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+  EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_CHF_OK");
+  EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_CHF_OK");
+  EXPECT_EQ(prompts.messageBoxes[0].style, platform::ui::kMbOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, InstallCommandTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Handheld" : "Card";

@@ -9,6 +9,7 @@
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
@@ -26,13 +27,13 @@ bool StorageHasRoom(const BaseStorage& storage, int64_t needed) {
   return static_cast<int64_t>(storage.free) >= needed && static_cast<int64_t>(storage.total) >= needed;
 }
 
-void ShowNoSpaceBox(QWidget* parent) {
+void ShowCommandBox(QWidget* parent, const char* captionKey, const char* textKey, unsigned style) {
   platform::ui::MessageBoxRequest request;
-  request.captionKey = "MB_CAP_ERROR";
-  request.textKey = "MB_TEXT_NOSPACE";
-  request.caption = platform::ui::LookUpText("MB_CAP_ERROR");
-  request.text = platform::ui::LookUpText("MB_TEXT_NOSPACE");
-  request.style = platform::ui::kMbOk | platform::ui::kMbIconError;
+  request.captionKey = captionKey;
+  request.textKey = textKey;
+  request.caption = platform::ui::LookUpText(captionKey);
+  request.text = platform::ui::LookUpText(textKey);
+  request.style = style;
   platform::ui::CurrentPrompts().ShowMessageBox(parent, request);
 }
 
@@ -42,7 +43,7 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
   const BaseStorage& storage =
       TargetIsDevice ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
   if (!StorageHasRoom(storage, page.Grid().BytesNeeded())) {
-    ShowNoSpaceBox(&page);
+    ShowCommandBox(&page, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbOk | platform::ui::kMbIconError);
     return;
   }
   const bool uninstall = page.IsUninstallMode();
@@ -72,6 +73,13 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
   }
   mainWindow->show();
   page.OnRefresh();
+}
+
+void RunInstalledFilesCheck(TabInstall& page) {
+  DlgCheckInstFiles check(&page);
+  if (check.RunModal() == kResultDone) {
+    ShowCommandBox(&page, "MB_CAP_CHF_OK", "MB_TEXT_CHF_OK", platform::ui::kMbOk);
+  }
 }
 
 TabInstall::InstallCommand MakeInstallCommand(InstallResultRunner showResult) {

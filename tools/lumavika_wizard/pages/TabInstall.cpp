@@ -15,6 +15,7 @@
 #include "platform/ui/DialogTexts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
 #include "tools/lumavika_wizard/targets/RapiPackageTransactionFactory.h"
@@ -314,9 +315,7 @@ void TabInstall::OnInstall() {
   if (installCommand_) installCommand_(*this);
 }
 
-void TabInstall::OnCheckInstallFiles() {
-  // The file check belongs with the installation command; its button is never shown.
-}
+void TabInstall::OnCheckInstallFiles() { RunInstalledFilesCheck(*this); }
 
 void TabInstall::OnRefresh() {
   platform::ui::BusyCursor busy;
