@@ -417,6 +417,9 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
       }
       LmvWizardDlg* dialog = dynamic_cast<LmvWizardDlg*>(&up);
       if (dialog == nullptr) return;
+      // The checks return at their first fatal failure; the dialog is closed
+      // in any case, so that a failure never leaves the wizard running.
+      [&] {
       TabInstall* installPage = dialog->InstallPage();
       ASSERT_NE(installPage, nullptr);
       acted = true;
@@ -443,6 +446,7 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
       EXPECT_EQ(installPage->Grid().headerItem()->text(0).toStdString(), c.header);
       EXPECT_EQ(installPage->ControlText(TabInstall::kIdSizeLabel1).toStdString(), c.selected);
       SaveScreenshot(*dialog, c.screenshot);
+      }();
       dialog->close();  // answered yes
     });
     LmvWizardApp app(SourceLocales());
