@@ -15,6 +15,8 @@ constexpr uint32_t kClassFactor[10] = {217, 217, 230, 243, 256, 256, 384, 512, 7
 constexpr uint32_t kKindFactor[8] = {0, 0, 0, 26, 13, 13, 26, 256};
 constexpr uint32_t kStoredCostLimit = 0x1000000u;  // costs are stored in 24 bits
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// A priority at which contraction stops: the rest becomes the core.
+constexpr int64_t kDenseCore = 1 << 20;
 
 uint32_t Saturate(uint64_t value) {
   return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
@@ -346,6 +348,9 @@ public:
     auto evaluate = [&](uint32_t v) {
       uint32_t removed = 0;
       const uint32_t added = Contract(v, overlay, false, &removed);
+      if (added >= kDenseCore) {
+        return kDenseCore;
+      }
       return 4 * (int64_t{added} - int64_t{removed}) + 2 * int64_t{deleted[v]} + depth[v];
     };
     for (uint32_t v = 0; v < n_; ++v) {
@@ -366,6 +371,16 @@ public:
         priority[v] = fresh;
         queue.emplace(fresh, v);
         continue;
+      }
+      if (fresh >= kDenseCore) {
+        // What is left is dense: it stays uncontracted on top, as a core
+        // whose vertices keep their edges among each other.
+        for (uint32_t w = 0; w < n_; ++w) {
+          if (!contracted_[w]) {
+            core_[w] = true;
+          }
+        }
+        break;
       }
       std::vector<uint32_t> neighbours;
       for (const Arc& arc : in_[v]) {
@@ -599,18 +614,22 @@ private:
                        std::vector<std::pair<uint32_t, Costs>>& result) {
     result.clear();
     for (const Arc& arc : arcs) {
-      if (arc.other == self || contracted[arc.other]) {
-        continue;
-      }
-      auto found = std::find_if(result.begin(), result.end(), [&](const auto& r) { return r.first == arc.other; });
-      if (found == result.end()) {
+      if (arc.other != self && !contracted[arc.other]) {
         result.emplace_back(arc.other, arc.cost);
-      } else {
-        for (int p = 0; p < kProfiles; ++p) {
-          found->second[p] = std::min(found->second[p], arc.cost[p]);
-        }
       }
     }
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < result.size(); ++i) {
+      if (kept > 0 && result[kept - 1].first == result[i].first) {
+        for (int p = 0; p < kProfiles; ++p) {
+          result[kept - 1].second[p] = std::min(result[kept - 1].second[p], result[i].second[p]);
+        }
+      } else {
+        result[kept++] = result[i];
+      }
+    }
+    result.resize(kept);
   }
 
   // The shortcuts that contracting v needs (added when `apply`); `removed`
@@ -621,6 +640,10 @@ private:
     Cheapest(out_[v], v, contracted_, outs);
     if (removed != nullptr) {
       *removed = static_cast<uint32_t>(ins.size() + outs.size());
+    }
+    if (!apply && ins.size() * outs.size() > 400) {
+      // A dense vertex: the plain product is estimate enough for its priority.
+      return static_cast<uint32_t>(kDenseCore);
     }
     uint32_t added = 0;
     for (const auto& [u, inCost] : ins) {

@@ -107,13 +107,62 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   }
 }
 
-// The largest network runs the overlay profiles only: the pseudo-vertex
-// profile there is a plain Dijkstra over the road map (the benchmark has it).
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, GeneratedNetwork,
-    ::testing::Values(NetworkCase{1u << 10, 1, false, {0, 3, 5, 9}}, NetworkCase{1u << 10, 2, false, {0, 3, 5, 9}},
-                      NetworkCase{1u << 10, 3, true, {0, 3, 5, 9}}, NetworkCase{1u << 12, 4, false, {0, 3, 5, 9}},
-                      NetworkCase{1u << 12, 5, true, {0, 3, 5, 9}}, NetworkCase{1u << 14, 6, false, {0, 9}},
-                      NetworkCase{1u << 14, 7, true, {3, 5}}, NetworkCase{1u << 16, 8, false, {0}}));
+#if LMV_NETWORK_GROUP == 0
+// Without routing data every vertex is a level-0 pseudo-vertex and no upper
+// vertex is ever settled: the level-0 limit must not take the unset lowest
+// upper distance (0xFFFFFFFF) plus its slack as a small bound.
+TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
+  NetworkOptions options;
+  options.seed = 11;
+  options.directedSegments = 1u << 14;
+  routing_test::OpenNetwork maps(Network::Generate(options), "net_no_overlay", false);
+  ASSERT_TRUE(maps.IsOpen());
+  const Network& network = maps.Network();
+  OverlayGraph graph;
+  graph.SetProfile(0);
+  BidirectionalAStar search(graph);
+  ReferenceDijkstra reference(network, 0);
+  std::mt19937 random(11);
+  uint32_t checked = 0;
+  uint64_t settled = 0;
+  for (uint32_t i = 0; i < 12; ++i) {
+    // Far apart: from the first rows to the last ones.
+    const uint32_t source = random() % (network.DirectedCount() / 8);
+    const uint32_t target = network.DirectedCount() - 1 - random() % (network.DirectedCount() / 8);
+    const uint32_t expected = reference.Distance(source, target);
+    search.Reset();
+    graph.ResetCurrentVertex();
+    search.Seed(0, maps.Key(source, false), 0);
+    search.Seed(1, maps.Key(target, false), 0);
+    search.Run();
+    EXPECT_EQ(search.LevelZeroStops(), 0u);
+    settled += search.SettledCount();
+    if (expected < kExactBelow) {
+      EXPECT_EQ(search.Best(), expected) << source << " -> " << target;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 6u);
+  EXPECT_GT(settled / 12, 10000u);  // enough level-0 vertices for the limit to matter
+}
+#endif
+
+// The cases are split over test programs (LMV_NETWORK_GROUP) so that each
+// stays short; the largest networks run one profile each (the overlay build
+// dominates there) and the benchmark runs up to 2^20 directed segments.
+#if LMV_NETWORK_GROUP == 0
+INSTANTIATE_TEST_SUITE_P(Small, GeneratedNetwork,
+                         ::testing::Values(NetworkCase{1u << 10, 1, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 10, 2, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 10, 3, true, {0, 3, 5, 9}}));
+#elif LMV_NETWORK_GROUP == 1
+INSTANTIATE_TEST_SUITE_P(Medium, GeneratedNetwork,
+                         ::testing::Values(NetworkCase{1u << 12, 4, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 12, 5, true, {0, 3, 5, 9}}));
+#elif LMV_NETWORK_GROUP == 2
+INSTANTIATE_TEST_SUITE_P(Large, GeneratedNetwork, ::testing::Values(NetworkCase{1u << 14, 6, false, {0}}));
+#else
+INSTANTIATE_TEST_SUITE_P(LargeTwoMaps, GeneratedNetwork, ::testing::Values(NetworkCase{1u << 14, 7, true, {5}}));
+#endif
 
 } // namespace

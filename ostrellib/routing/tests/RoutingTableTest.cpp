@@ -201,6 +201,11 @@ TEST_F(FinderTest, UnreadableSegmentsGiveNoEdges) {
     EXPECT_TRUE(vertex->edges.empty());
   }
   EXPECT_TRUE(sink.Has("_Init(mapId, vertex) = 0"));
+  // Road 7 connects to road 6 (no road) and road 1: one neighbour and the
+  // two turn-arounds.
+  const OverlayVertex* seven = graph_.GetVertex(0, Pseudo(1, 7, 0));
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->edges.size(), 3u);
   // Two attribute words: the lists read as empty, only turn-arounds remain.
   const OverlayVertex* shortRoad = graph_.GetVertex(0, Pseudo(1, 8, 0));
   ASSERT_NE(shortRoad, nullptr);
