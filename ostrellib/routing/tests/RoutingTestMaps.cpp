@@ -7,6 +7,9 @@ namespace routing_test {
 
 void InstallMapMemory() {
   static const bool installed = [] {
+    if (ostrellib::files::SharedBlockCache::Instance() != nullptr) {
+      return true;  // a benchmark installed larger ones
+    }
     auto memory = std::make_unique<ostrellib::system::AmemoryManager>(256u << 20);
     auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(64u << 20);
     memory->SetBlockCache(cache.get());
