@@ -108,7 +108,7 @@ struct Overlay {
 
 struct OverlayOptions {
   uint32_t profileMask = 0xFF;
-  uint32_t witnessSettleLimit = 40;
+  uint32_t witnessSettleLimit = 250;
 };
 
 Overlay BuildOverlay(const Network& network, uint32_t map, const OverlayOptions& options = {});

@@ -86,6 +86,7 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   options.twoMaps = c.twoMaps;
   road_network::OverlayOptions overlay;
   overlay.profileMask = kOverlayProfiles;
+  overlay.witnessSettleLimit = 40;  // more shortcuts, a quicker build
   routing_test::OpenNetwork maps(Network::Generate(options),
                                  "net_" + std::to_string(c.directedSegments) + "_" + std::to_string(c.seed) +
                                      (c.twoMaps ? "_two" : "_one"),

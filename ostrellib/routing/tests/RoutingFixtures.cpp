@@ -113,7 +113,9 @@ FixtureMaps::FixtureMaps(const std::vector<MapSpec>& specs, const std::string& n
     map_writer::MapArchiveWriter writer(params);
     writer.SetSection(map_writer::Tag("GRAF"), graf.Data());
     writer.SetSection(map_writer::Tag("GIDX"), map_writer::EncodeGidx(offsets));
-    if (!spec.borders.empty()) {
+    if (spec.rawBorders) {
+      writer.SetSection(map_writer::Tag("BORD"), *spec.rawBorders);
+    } else if (!spec.borders.empty()) {
       writer.SetSection(map_writer::Tag("BORD"), map_writer::EncodeBorders(spec.borders));
     }
     if (spec.routing) {

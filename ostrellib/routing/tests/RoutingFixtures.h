@@ -58,6 +58,7 @@ struct MapSpec {
   std::vector<RoadSpec> roads;  // ids 1..n in order
   std::optional<map_writer::Bytes> routing;
   std::vector<map_writer::BorderRecord> borders;
+  std::optional<map_writer::Bytes> rawBorders;  // a "BORD" section as it stands
 };
 
 // The maps, open and in a map set that is the process-wide one while this
