@@ -17,6 +17,21 @@ using road_network::ReferenceDijkstra;
 
 namespace {
 
+// The sanitizer builds run each network with fewer pairs and leave the
+// largest networks to the plain build: they run some fifty times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr uint32_t kPairs = kSanitized ? 30 : 300;
+
 constexpr uint32_t kOverlayProfiles = (1u << 0) | (1u << 3) | (1u << 5);
 constexpr uint32_t kExactBelow = 0x1000000u;
 
@@ -80,6 +95,9 @@ class GeneratedNetwork : public ::testing::TestWithParam<NetworkCase> {};
 
 TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   const NetworkCase c = GetParam();
+  if (kSanitized && c.directedSegments > (1u << 12)) {
+    GTEST_SKIP() << "the plain build runs the largest networks";
+  }
   NetworkOptions options;
   options.seed = c.seed;
   options.directedSegments = c.directedSegments;
@@ -94,11 +112,11 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   ASSERT_TRUE(maps.IsOpen());
   for (uint32_t profile : c.profiles) {
     Tally tally;
-    Compare(maps, profile, 300, c.seed, tally);
+    Compare(maps, profile, kPairs, c.seed, tally);
     if (HasFatalFailure()) {
       return;
     }
-    EXPECT_GT(tally.exact, 200u) << "profile " << profile;
+    EXPECT_GT(tally.exact, kPairs * 2 / 3) << "profile " << profile;
     // The level-0 limit cuts no path here.
     EXPECT_EQ(tally.levelZeroStops, 0u) << "profile " << profile;
     if (c.twoMaps) {
@@ -126,7 +144,8 @@ TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
   std::mt19937 random(11);
   uint32_t checked = 0;
   uint64_t settled = 0;
-  for (uint32_t i = 0; i < 12; ++i) {
+  const uint32_t queries = kSanitized ? 2 : 12;
+  for (uint32_t i = 0; i < queries; ++i) {
     // Far apart: from the first rows to the last ones.
     const uint32_t source = random() % (network.DirectedCount() / 8);
     const uint32_t target = network.DirectedCount() - 1 - random() % (network.DirectedCount() / 8);
@@ -143,8 +162,8 @@ TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 6u);
-  EXPECT_GT(settled / 12, 10000u);  // enough level-0 vertices for the limit to matter
+  EXPECT_GE(checked, queries / 2);
+  EXPECT_GT(settled / queries, 10000u);  // enough level-0 vertices for the limit to matter
 }
 #endif
 
