@@ -5,8 +5,10 @@
 // the query time, and the reference Dijkstra's settled count and time on the
 // same pairs with the ratios. The network and overlay building is timed
 // apart and not part of the figures. LMV_ROUTING_BENCH_MAX_LOG (default 20)
-// caps the largest size; LMV_ROUTING_BENCH_REFERENCE_PAIRS (default 1,000)
-// the pairs the reference runs.
+// caps the largest size, LMV_ROUTING_BENCH_MIN_LOG (default 14) the smallest;
+// LMV_ROUTING_BENCH_REFERENCE_PAIRS (default 1,000) the pairs the reference
+// runs; LMV_ROUTING_BENCH_DENSE (default 2,500) where the contraction stops
+// and leaves the rest as the core.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,8 +59,8 @@ T Percentile(std::vector<T> values, double q) {
 
 void BM_RouteSearch(benchmark::State& state) {
   const uint32_t log2 = static_cast<uint32_t>(state.range(0));
-  if (log2 > EnvNumber("LMV_ROUTING_BENCH_MAX_LOG", 20)) {
-    state.SkipWithError("size above LMV_ROUTING_BENCH_MAX_LOG");
+  if (log2 > EnvNumber("LMV_ROUTING_BENCH_MAX_LOG", 20) || log2 < EnvNumber("LMV_ROUTING_BENCH_MIN_LOG", 14)) {
+    state.SkipWithError("size outside LMV_ROUTING_BENCH_MIN_LOG..LMV_ROUTING_BENCH_MAX_LOG");
     for (auto _ : state) {
     }
     return;
@@ -70,6 +72,7 @@ void BM_RouteSearch(benchmark::State& state) {
     options.directedSegments = 1u << log2;
     road_network::OverlayOptions overlay;
     overlay.profileMask = 0x01;
+    overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", 2500);
     const auto buildStart = std::chrono::steady_clock::now();
     routing_test::OpenNetwork maps(road_network::Network::Generate(options), "bench_" + std::to_string(log2), true,
                                    overlay);

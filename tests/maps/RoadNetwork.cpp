@@ -641,7 +641,7 @@ private:
     if (removed != nullptr) {
       *removed = static_cast<uint32_t>(ins.size() + outs.size());
     }
-    if (!apply && ins.size() * outs.size() > 400) {
+    if (!apply && ins.size() * outs.size() > options_.denseProduct) {
       // A dense vertex: the plain product is estimate enough for its priority.
       return static_cast<uint32_t>(kDenseCore);
     }

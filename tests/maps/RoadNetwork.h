@@ -109,6 +109,9 @@ struct Overlay {
 struct OverlayOptions {
   uint32_t profileMask = 0xFF;
   uint32_t witnessSettleLimit = 250;
+  // Contraction stops when the cheapest remaining vertex has more in × out
+  // neighbours than this: the rest stays as the uncontracted core.
+  uint32_t denseProduct = 400;
 };
 
 Overlay BuildOverlay(const Network& network, uint32_t map, const OverlayOptions& options = {});
