@@ -853,8 +853,7 @@ WrittenMaps WriteMaps(const Network& network, const std::string& name, bool with
 // ---------------------------------------------------------------------------
 // Reference Dijkstra.
 
-ReferenceDijkstra::ReferenceDijkstra(const Network& network, uint32_t profile)
-    : network_(network), profile_(profile) {
+ReferenceDijkstra::ReferenceDijkstra(const Network& network, uint32_t profile) {
   const uint32_t n = network.DirectedCount();
   arcs_.resize(n);
   distance_.assign(n, kInfinity);

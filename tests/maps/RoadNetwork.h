@@ -135,8 +135,6 @@ public:
   uint64_t SettledCount() const { return settled_; }
 
 private:
-  const Network& network_;
-  uint32_t profile_;
   std::vector<std::vector<std::pair<uint32_t, uint32_t>>> arcs_;
   std::vector<uint32_t> distance_;
   std::vector<uint32_t> touched_;
