@@ -103,7 +103,7 @@ void BM_DecodeElements(benchmark::State& state) {
   warm.end = bench.end;
   warm.map = &bench.map;
   for (reader->SelectMap(warm); reader->HasMore(); reader->Advance()) {
-    points += reader->GetElement().shape.pointCount;
+    points += reader->GetElement().shape.PointCount();
   }
   for (auto _ : state) {
     ostrellib::address::Node node;
@@ -113,7 +113,7 @@ void BM_DecodeElements(benchmark::State& state) {
     uint32_t decoded = 0;
     while (reader->HasMore()) {
       const RawElement& element = reader->GetElement();
-      points += element.shape.pointCount;
+      points += element.shape.PointCount();
       decoded += element.malformed ? 0 : 1;
       reader->Advance();
     }

@@ -4,6 +4,7 @@
 
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
+#include "ostrellib/address/Node.h"
 #include "ostrellib/debug/Log.h"
 
 LMV_DEFINE_LOG_MODULE(g_logAddressIndex, "AddressIndex");
@@ -13,9 +14,6 @@ using ostrellib::debug::kError;
 namespace ostrellib::address {
 
 namespace {
-
-// Node type bit 1 marks the root, which holds no text.
-constexpr uint8_t kRootBit = 0x02;
 
 uint64_t TextKey(uint8_t tag, uint32_t id) {
   return (uint64_t{tag} << 32) + id;
@@ -50,7 +48,8 @@ const char16_t* NameSectionReader::ReadText(uint8_t tag, uint32_t section, uint3
     if (!buffer_.SeekTo(at) || buffer_.Read(head, 2) != 2) {
       return nullptr;
     }
-    if (head[0] & kRootBit) {
+    // Type flag 1 marks the root, which holds no text.
+    if (Node::NodeType(head[0]).flags[1]) {
       break;
     }
     const uint32_t units = head[1];

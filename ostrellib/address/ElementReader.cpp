@@ -204,7 +204,7 @@ bool ElementReader::LoadRecord(const uint8_t** record, uint32_t* length) {
 
 void ElementReader::Decode() {
   RawElement& e = *element_;
-  e.shape.Reset(e.shapeArea, RawElement::kShapeBytes);
+  e.shape.Rewind();
   e.values.clear();
   e.name.clear();
   e.bounds = GeoRect{};
@@ -411,7 +411,7 @@ void ElementReader::Decode() {
     }
 
     // The shape.
-    FixedShapeWriter& shape = e.shape;
+    ShapeBuilder& shape = e.shape;
     bool room = shape.BeginPart();
     uint32_t previousFlags = 0;
     int rectCorners = 0;  // corners still to come after code 011
@@ -468,8 +468,7 @@ void ElementReader::Decode() {
       }
     }
   }();
-  e.shape.Renumber();
-  if (e.shape.used != 0) {
+  if (e.shape.Used() != 0) {
     e.bounds.ExtendByShape(e.shape.Chain());
   }
   e.kind = (e.kind & 0xFF00FFFFu) | (uint32_t(parameters.mapTag) << 16);

@@ -3,20 +3,20 @@
 // node is also the range description that an element reader walks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "ostrellib/address/NodeType.h"
 #include "ostrellib/geomath/GeoRect.h"
+#include "ostrellib/geomath/PoiCategories.h"
 
 class MapArchive;
 
 namespace ostrellib::address {
 
-// A node's category set: one bit per point-of-interest category; the tree
-// record fills it from its start with the map's category count of bytes.
-using CategorySet = std::array<uint8_t, 32>;
-
 struct Node {
+  // The type flags of an address tree node.
+  using NodeType = ostrellib::address::NodeType;
+
   uint8_t flag1 = 0;  // the record's flag bit 1
   uint8_t flag0 = 0;  // the record's flag bit 0
   uint32_t fieldC = 0;
@@ -25,8 +25,8 @@ struct Node {
   uint32_t first = 0;  // the element range [first, end) in "GRAF"
   uint32_t end = 0;
   GeoRect rect;
-  CategorySet categories1{};
-  CategorySet categories2{};
+  ostrellib::geomath::PoiCategories categories1;
+  ostrellib::geomath::PoiCategories categories2;
   MapArchive* map = nullptr;  // not owned; null: no map, empty range
   uint32_t childCount = 0;
   uint32_t childTable = 0;  // offset of the children's records in "TREE"

@@ -9,36 +9,8 @@
 
 #include "ostrellib/geomath/GeoPoint.h"
 #include "ostrellib/geomath/GeoRect.h"
+#include "ostrellib/geomath/ShapeBuilder.h"
 #include "ostrellib/geomath/ShapePart.h"
-
-// Writes a shape chain part by part into a fixed buffer: every part starts
-// with its header {parts from it to the end, point count} and its bounds;
-// points extend the current part's bounds.
-struct FixedShapeWriter {
-  uint32_t* data = nullptr;
-  uint32_t capacity = 0;  // bytes
-  uint32_t used = 0;      // bytes
-  uint32_t partCount = 0;
-  uint32_t pointCount = 0;
-  uint32_t currentPart = 0;  // byte offset of the current part
-  uint32_t currentCount = 0;
-
-  void Reset(uint32_t* buffer, uint32_t bytes);
-  // False when the header no longer fits.
-  bool BeginPart();
-  // A part without points whose bounds are the two corners (flags cleared).
-  bool AddRectPart(const GeoPoint& first, const GeoPoint& second);
-  // False when the point no longer fits.
-  bool AddPoint(const GeoPoint& point);
-  // Every part's first word becomes the number of parts from it to the end
-  // (the last part holds 1). Done once when the chain is complete.
-  void Renumber();
-  // The chain; null while it holds no part.
-  const ShapePart* Chain() const { return used != 0 ? reinterpret_cast<const ShapePart*>(data) : nullptr; }
-
-private:
-  bool AppendHeader(const GeoRect& bounds);
-};
 
 struct RawElement {
   static constexpr uint32_t kShapeBytes = 131072;
@@ -46,19 +18,21 @@ struct RawElement {
   static constexpr uint32_t kMaxReferences = 2048;
   static constexpr uint32_t kNoId = 0xFFFFFFFFu;
 
-  RawElement() { shape.Reset(shapeArea, kShapeBytes); }
+  RawElement() = default;
   RawElement(const RawElement&) = delete;
   RawElement& operator=(const RawElement&) = delete;
 
   uint32_t Class() const { return (kind >> 4) & 0x0F; }
   uint32_t SubClass() const { return kind & 0x0F; }
-  const ShapePart* Shape() const { return shape.Chain(); }
+  // The shape chain; null while it holds no part.
+  const ShapePart* Shape() const { return shape.Used() != 0 ? shape.Chain() : nullptr; }
   // The shape bytes written (the chain's size).
-  uint32_t ShapeBytes() const { return shape.used; }
+  uint32_t ShapeBytes() const { return shape.Used(); }
 
   std::vector<uint32_t> values;
   std::string name;
-  FixedShapeWriter shape;
+  // Writes into the inline area below and never grows.
+  ShapeBuilder shape{reinterpret_cast<uint8_t*>(shapeArea), kShapeBytes};
   GeoRect bounds;
   // Byte 0 kind, byte 1 second kind, byte 2 map tag, byte 3 level (the display code's).
   uint32_t kind = 0;

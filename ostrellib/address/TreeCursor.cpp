@@ -1,7 +1,7 @@
 #include "ostrellib/address/TreeCursor.h"
 
 #include <algorithm>
-#include <cstring>
+#include <istream>
 
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/debug/Log.h"
@@ -160,19 +160,18 @@ bool TreeCursor::ReadNode(SectionBuffer* stream, uint32_t offset, MapArchive* ma
   read.childCount = (flags >> 2) & 0x0F;
   read.childTable = TreeLe32(record + 27);
   read.map = map;
+  // The category sets follow the record; their count is at most 32 (larger
+  // counts refuse the map).
+  const uint32_t count = map->Parameters().categoryCount;
+  std::istream in(stream);
   uint32_t end = offset + kRecordBytes;
-  const uint32_t count = map->Parameters().categoryCount;  // at most 32: larger counts refuse the map
-  for (ostrellib::address::CategorySet* set : {&read.categories1, &read.categories2}) {
-    const uint8_t bit = set == &read.categories1 ? 0x40 : 0x80;
-    if ((flags & bit) == 0) {
-      continue;
-    }
-    set->fill(0);
-    const size_t got = stream->Read(set->data(), std::min<uint32_t>(count, sizeof(*set)));
-    end += static_cast<uint32_t>(got);
-    if (got != count) {
-      break;
-    }
+  if (flags & 0x40) {
+    read.categories1.Set(count, in);
+    end += count;
+  }
+  if (flags & 0x80) {
+    read.categories2.Set(count, in);
+    end += count;
   }
   read.recordEnd = end;
   *node = read;

@@ -120,6 +120,11 @@ int DialogBase::RunModal() {
   return result_;
 }
 
+bool DialogBase::CreateModeless() {
+  CreateControls();
+  return OnInitDialog();
+}
+
 bool DialogBase::CreateChild(QWidget* parent) {
   setParent(parent, Qt::Widget);
   CreateControls();

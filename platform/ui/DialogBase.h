@@ -44,6 +44,9 @@ public:
   int RunModal();
   // Creates the dialog as a child window (a page) of parent and initialises it.
   bool CreateChild(QWidget* parent);
+  // Creates the controls and initialises the dialog as a window of its own
+  // that runs no loop (a modeless dialog); the caller shows and hides it.
+  bool CreateModeless();
   // Ends the modal run with the result (also before the loop has started);
   // closes the post box.
   void EndDialog(int result);

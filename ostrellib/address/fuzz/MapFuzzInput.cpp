@@ -56,11 +56,13 @@ std::unique_ptr<MapArchive> OpenFuzzMap(const MapArchiveWriter& writer) {
   return opened ? std::move(map) : nullptr;
 }
 
+// Stored or compressed in chunks whose ends fall inside records. Half of
+// the inputs are stored: encoding the chunks is most of an input's cost.
 SectionLayout LayoutOf(uint8_t byte) {
-  switch (byte % 3) {
-    case 0: return SectionLayout{};
-    case 1: return SectionLayout{true, 17};
-    default: return SectionLayout{true, 300};
+  switch (byte % 4) {
+    case 1: return SectionLayout{true, 61};
+    case 2: return SectionLayout{true, 509};
+    default: return SectionLayout{};
   }
 }
 
@@ -111,7 +113,7 @@ size_t FuzzGrafInput(const uint8_t* data, size_t size) {
     reader->SelectMap(node);
     for (int steps = 0; reader->HasMore() && steps < 100000; ++steps) {
       const RawElement& element = reader->GetElement();
-      total += element.shape.pointCount + element.values.size();
+      total += element.shape.PointCount() + element.values.size();
       if (!element.malformed) {
         const ARelement copy(*reader);
         ARelement second;

@@ -90,7 +90,7 @@ std::vector<ElementSpec> FixtureElements() {
   road.sizeByte = 17;
   road.roadAttributes = Numbered(255, 5);
   road.id = 3;
-  road.shape.Point(P(7, 7)).Rect(P(-10, -20, 0xC0000000u), P(30, 40)).Point(P(8, 8)).End();
+  road.shape.Point(P(7, 7)).Rect(P(-10, -20, 0xC0000000u), P(30, 40)).NewPart().Point(P(8, 8)).End();
   elements.push_back(road);
 
   // 300 bytes: the attribute field's 10, then an escape and 35 more.
@@ -277,7 +277,7 @@ TEST(ElementReader, OptionsOffSkipShapeAndReferences) {
   EXPECT_EQ(raw.values, road.values);
   EXPECT_EQ(raw.referenceCount, 0u);
   EXPECT_EQ(raw.Shape(), nullptr);
-  EXPECT_EQ(raw.shape.pointCount, 0u);
+  EXPECT_EQ(raw.shape.PointCount(), 0u);
   EXPECT_EQ(raw.bounds, GeoRect{});
 }
 

@@ -200,7 +200,7 @@ TEST(MalformedElement, KeepsWhatWasDecodedBeforeTheFault) {
   EXPECT_TRUE(element.malformed);
   EXPECT_EQ(element.id, 9u);
   EXPECT_EQ(element.values, std::vector<uint32_t>{9});
-  EXPECT_EQ(element.shape.pointCount, 2u);
+  EXPECT_EQ(element.shape.PointCount(), 2u);
   // The zero bits after the last byte read as a point code: the shape runs
   // past the record and stops there.
 }
@@ -271,7 +271,7 @@ TEST(MalformedElement, CoordinatesWrapAsUnsigned) {
   reader.SelectMap(node);
   const RawElement& element = reader.GetElement();
   EXPECT_FALSE(element.malformed);
-  ASSERT_EQ(element.shape.pointCount, 1u);
+  ASSERT_EQ(element.shape.PointCount(), 1u);
   EXPECT_EQ(element.Shape()->Points()[0].lon, static_cast<int32_t>(0x80000020u));
   EXPECT_EQ(element.Shape()->Points()[0].lat, 0x40000010u);  // the latitude field ran into bit 30
 }
@@ -298,7 +298,7 @@ TEST(MalformedElement, AnOverlongShapeIsCutAtTheBuffer) {
   reader.SelectMap(node);
   const RawElement& element = reader.GetElement();
   EXPECT_FALSE(element.malformed);
-  EXPECT_EQ(element.shape.pointCount, (RawElement::kShapeBytes - 24) / 8);
+  EXPECT_EQ(element.shape.PointCount(), (RawElement::kShapeBytes - 24) / 8);
   EXPECT_EQ(element.ShapeBytes(), RawElement::kShapeBytes);
 }
 

@@ -179,8 +179,8 @@ void ExpectDecoded(const RawElement& raw, const ElementSpec& spec, const MapPara
     Extend(bounds, part->bounds.lon0, part->bounds.lat0);
     part = part->Next();
   }
-  EXPECT_EQ(raw.shape.partCount, parts.size());
-  EXPECT_EQ(raw.shape.pointCount, points);
+  EXPECT_EQ(raw.shape.PartCount(), parts.size());
+  EXPECT_EQ(raw.shape.PointCount(), points);
   EXPECT_EQ(raw.bounds, bounds);
 }
 

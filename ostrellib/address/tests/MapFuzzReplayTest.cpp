@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 
 #include "ostrellib/address/fuzz/MapFuzzInput.h"
 #include "tests/maps/MapWriter.h"
+#include "tests/support/TempFolder.h"
 
 using namespace map_writer;
 
@@ -144,16 +147,51 @@ TEST(MapFuzzReplay, SeedsReadFully) {
   }
 }
 
+// The fuzz targets' committed corpus: the seeds above and inputs the fuzzers found.
+std::vector<Bytes> Corpus(const char* kind) {
+  const char* source = std::getenv("LMV_SOURCE_DIR");
+  EXPECT_NE(source, nullptr);
+  std::vector<Bytes> inputs;
+  if (source == nullptr) {
+    return inputs;
+  }
+  const std::filesystem::path folder = std::filesystem::path(source) / "ostrellib/address/fuzz/corpus" / kind;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string text = lmv::testing::ReadWholeFile(entry.path().string());
+    inputs.emplace_back(text.begin(), text.end());
+  }
+  EXPECT_GE(inputs.size(), 1u) << folder;
+  return inputs;
+}
+
+TEST(MapFuzzReplay, CorpusReplays) {
+  for (const Bytes& input : Corpus("graf")) {
+    map_fuzz::FuzzGrafInput(input.data(), input.size());
+  }
+  for (const Bytes& input : Corpus("tree")) {
+    map_fuzz::FuzzTreeInput(input.data(), input.size());
+  }
+  for (const Bytes& input : Corpus("address")) {
+    map_fuzz::FuzzAddressInput(input.data(), input.size());
+  }
+}
+
 TEST(MapFuzzReplay, BoundedGrafMutations) {
-  Mutate(&map_fuzz::FuzzGrafInput, {GrafSeed(0), GrafSeed(1), GrafSeed(2)}, 1, 3);
+  std::vector<Bytes> seeds = Corpus("graf");
+  seeds.push_back(GrafSeed(0));
+  Mutate(&map_fuzz::FuzzGrafInput, seeds, 1, 3);
 }
 
 TEST(MapFuzzReplay, BoundedTreeMutations) {
-  Mutate(&map_fuzz::FuzzTreeInput, {TreeSeed(0), TreeSeed(1)}, 2, 2);
+  std::vector<Bytes> seeds = Corpus("tree");
+  seeds.push_back(TreeSeed(0));
+  Mutate(&map_fuzz::FuzzTreeInput, seeds, 2, 2);
 }
 
 TEST(MapFuzzReplay, BoundedAddressMutations) {
-  Mutate(&map_fuzz::FuzzAddressInput, {AddressSeed()}, 3, 2);
+  std::vector<Bytes> seeds = Corpus("address");
+  seeds.push_back(AddressSeed());
+  Mutate(&map_fuzz::FuzzAddressInput, seeds, 3, 2);
 }
 
 } // namespace

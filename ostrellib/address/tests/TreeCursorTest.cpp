@@ -26,6 +26,15 @@ TreeNodeSpec NodeSpec(uint32_t first, uint32_t end, int32_t corner) {
   return node;
 }
 
+// A category set's 32 bytes; the expected form: the given bytes, then zeros.
+std::vector<uint8_t> SetBytes(const ostrellib::geomath::PoiCategories& set) {
+  return std::vector<uint8_t>(set.Data(), set.Data() + ostrellib::geomath::PoiCategories::kBytes);
+}
+std::vector<uint8_t> Set32(std::vector<uint8_t> bytes) {
+  bytes.resize(ostrellib::geomath::PoiCategories::kBytes, 0);
+  return bytes;
+}
+
 std::unique_ptr<MapArchive> MapWithTree(const Bytes& tree, uint32_t categoryCount = 4, uint32_t treeFlag = 1) {
   MapParams params;
   params.categoryCount = categoryCount;
@@ -87,23 +96,11 @@ TEST(TreeCursor, WalksThreeLevelsBreadthFirstWithCategorySets) {
     EXPECT_EQ(readA.flag1, 1u);
     EXPECT_EQ(readA.childCount, 3u);
     EXPECT_EQ(readA.map, map.get());
-    ostrellib::address::CategorySet expected{};
-    expected[0] = 1;
-    expected[1] = 2;
-    expected[2] = 3;
-    expected[3] = 4;
-    EXPECT_EQ(readA.categories1, expected);
-    EXPECT_EQ(readA.categories2, ostrellib::address::CategorySet{});
+    EXPECT_EQ(SetBytes(readA.categories1), Set32({1, 2, 3, 4}));
+    EXPECT_EQ(SetBytes(readA.categories2), Set32({}));
     const Node& readB = cursor.ChildrenBegin()[1];
-    expected = {};
-    expected[0] = 0xAA;
-    EXPECT_EQ(readB.categories1, expected);
-    expected = {};
-    expected[0] = 0x0F;
-    expected[1] = 0xF0;
-    expected[2] = 0x55;
-    expected[3] = 0x66;
-    EXPECT_EQ(readB.categories2, expected);
+    EXPECT_EQ(SetBytes(readB.categories1), Set32({0xAA}));
+    EXPECT_EQ(SetBytes(readB.categories2), Set32({0x0F, 0xF0, 0x55, 0x66}));
     EXPECT_EQ(readB.flag0, 0u);
     EXPECT_EQ(readB.flag1, 0u);
 

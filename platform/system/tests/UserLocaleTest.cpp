@@ -16,6 +16,12 @@ TEST(UserLocaleTest, LanguageIdsOfLocaleNames) {
   for (const Case& c : cases) EXPECT_EQ(LanguageIdOfLocaleName(c.name), c.id) << c.name;
 }
 
+TEST(UserLocaleTest, LocaleNamesOfLanguageIds) {
+  struct Case { uint32_t id; const char* name; };
+  const Case cases[] = {{1031, "de"}, {1033, "en"}, {3082, "es"}, {1044, "nb"}, {0, ""}, {2147483647, ""}};
+  for (const Case& c : cases) EXPECT_EQ(LocaleNameOfLanguageId(c.id), c.name) << c.id;
+}
+
 TEST(UserLocaleTest, FirstSetVariableDecides) {
   ::setenv("LC_ALL", "", 1);
   ::setenv("LC_MESSAGES", "hu_HU.UTF-8", 1);

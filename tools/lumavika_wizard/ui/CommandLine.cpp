@@ -1,5 +1,7 @@
 #include "tools/lumavika_wizard/ui/CommandLine.h"
 
+#include <limits>
+
 #include "ostrellib/core/Astring.h"
 
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine) {
@@ -41,3 +43,23 @@ std::vector<std::u16string> ArgumentsFromArgv(int argc, const char* const* argv)
   }
   return items;
 }
+
+namespace {
+
+template <typename Char>
+int SaturatedLeadingNumber(std::basic_string_view<Char> text) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  int value = 0;
+  for (Char c : text) {
+    if (c < Char('0') || c > Char('9')) break;
+    const int digit = static_cast<int>(c - Char('0'));
+    value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+  }
+  return value;
+}
+
+} // namespace
+
+int LeadingNumber(std::u16string_view text) { return SaturatedLeadingNumber(text); }
+
+int LeadingNumber(std::string_view text) { return SaturatedLeadingNumber(text); }

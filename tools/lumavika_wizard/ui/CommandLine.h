@@ -14,3 +14,9 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 // The program's arguments as UTF-16 items (argv[0] included); empty items are
 // left out, as the splitter never yields one.
 std::vector<std::u16string> ArgumentsFromArgv(int argc, const char* const* argv);
+
+// The decimal value of the text's leading digits (a language id from the
+// command line or the settings file); 0 when there are none. A value too
+// large for an int stays at the largest int.
+int LeadingNumber(std::u16string_view text);
+int LeadingNumber(std::string_view text);

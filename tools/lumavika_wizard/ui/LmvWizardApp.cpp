@@ -5,6 +5,7 @@
 
 #include "platform/system/Folders.h"
 #include "platform/ui/DialogResults.h"
+#include "platform/ui/MainWindow.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
@@ -22,6 +23,7 @@ bool LmvWizardApp::InitInstance(const std::vector<std::u16string>& arguments) {
 
   // Linux needs no sockets start-up; the main dialog comes next.
   LmvWizardDlg dialog(arguments);
+  platform::ui::SetMainWindow(&dialog);
 
   ConnectDeviceLayer();
   threadManager = std::make_unique<AthrMan>(0);
@@ -30,6 +32,7 @@ bool LmvWizardApp::InitInstance(const std::vector<std::u16string>& arguments) {
   InstallWizardTextLookup();
 
   MainDialogResult = dialog.RunModal();
+  platform::ui::SetMainWindow(nullptr);
   return false;
 }
 

@@ -1,6 +1,9 @@
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <QIcon>
@@ -11,8 +14,15 @@
 #include "platform/ui/IconButton.h"
 #include "platform/ui/Prompts.h"
 #include "platform/ui/QuitMessage.h"
+#include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/DeviceConnection.h"
+#include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/device/ProductFolder.h"
+#include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/dialogs/InstallWizard.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/ui/CommandLine.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -24,25 +34,6 @@ using platform::ui::IconButton;
 namespace {
 
 constexpr int kInstallPagePosition = 0;
-
-// The decimal value of the leading digits; 0 when there are none.
-int LeadingNumber(std::u16string_view text) {
-  int value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') break;
-    value = value * 10 + (c - u'0');
-  }
-  return value;
-}
-
-int LeadingNumber(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 } // namespace
 
@@ -74,13 +65,45 @@ bool LmvWizardDlg::OnInitDialog() {
     platform::ui::PostQuitMessage();
     return true;
   }
-  return RunTargetChoiceAndCreatePages();
+  // The target comes before any page: without one there are no pages, and
+  // after a cancel the quit message posted by the choice ends the wizard.
+  if (RunInstallWizard(true, 0) != kTargetChosen) {
+    setWindowState(windowState() | Qt::WindowMinimized);
+    return true;
+  }
+  const bool created = RunTargetChoiceAndCreatePages();
+  if (created) LookForTargetDatabase();
+  return created;
+}
+
+bool LmvWizardDlg::LookForTargetDatabase() {
+  Astring path;
+  if (TargetIsDevice) {
+    RapiConnector connector;
+    if (!EnsureDeviceConnection(&connector)) return false;  // it told the user
+    path = EnsureTrailingSlash(SelectedMountPoint.name, false);
+    path.Append(GetProductFolder());
+    path.Append("packages");
+    if (DeviceFileExists(QString::fromUtf8(path.c_str()).toStdU16String())) return true;
+  } else {
+    path = EnsureTrailingSlash(SelectedLogicalDrive.root, false);
+    path.Append(GetProductFolder());
+    path.Append("packages");
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path.c_str()), ignored)) return true;
+  }
+  // Nothing installed on the target yet: there is only installing to do.
+  SetInstallPageMode(false);
+  ShowTab(installPage_.get(), kInstallPagePosition);
+  return false;
 }
 
 void LmvWizardDlg::ChooseLanguage() {
   RequestedLanguage = -1;
   std::string value;
-  if (platform::ReadUserSetting("Language", &value) && !value.empty()) RequestedLanguage = LeadingNumber(value);
+  if (platform::ReadUserSetting("Language", &value) && !value.empty()) {
+    RequestedLanguage = LeadingNumber(std::string_view(value));
+  }
   if (RequestedLanguage == -1) RequestedLanguage = static_cast<int>(platform::GetUserDefaultLanguageId());
 }
 
@@ -95,7 +118,7 @@ bool LmvWizardDlg::DecideMode() {
   }
   if (arguments_[1] == u"only_install") {
     WizardMode = kWizardModeDirectInstall;
-    RequestedLanguage = LeadingNumber(arguments_[3]);
+    RequestedLanguage = LeadingNumber(std::u16string_view(arguments_[3]));
     if (locale != nullptr) RequestedLanguage = static_cast<int>(locale->SetLanguage());
     ApplyLanguage();
     EnableControl(kIdInstall, true);
@@ -115,7 +138,7 @@ bool LmvWizardDlg::RunTargetChoiceAndCreatePages() {
   SetControlText(kIdUninstall, WizardText("DLG_LMV_UNINSTALL"));
   SetControlText(kIdFavorites, WizardText("DLG_LMV_FAV"));
   SetControlText(kIdTracks, WizardText("DLG_LMV_TRACKS"));
-  if (!SelectedStorageRoot().IsEmpty()) CreatePages();
+  CreatePages();
   ShowTab(installPage_.get(), kInstallPagePosition);
   return true;
 }
@@ -125,6 +148,11 @@ void LmvWizardDlg::CreatePages() {
   installPage_ = std::make_unique<TabInstall>();
   pages_->Create(installPage_.get(), TabInstall::kTemplateId, this);
   installPage_->SetMode(uninstallMode_);
+  // The page's "choose storage" runs the same two steps as the start-up; a
+  // selection that frees space needs none.
+  installPage_->SetTargetChoice([](bool endWizardOnCancel, int64_t bytesNeeded) {
+    return RunInstallWizard(endWizardOnCancel, bytesNeeded > 0 ? static_cast<uint64_t>(bytesNeeded) : 0);
+  });
 }
 
 void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
@@ -145,6 +173,8 @@ void LmvWizardDlg::SetInstallPageMode(bool uninstall) {
 }
 
 void LmvWizardDlg::OnCommand(int id) {
+  // Without a target there are no pages, and no button acts on one.
+  if (installPage_ == nullptr) return;
   switch (id) {
     case kIdInstall:
       SetInstallPageMode(false);

@@ -31,6 +31,12 @@ public:
   // marks the Install or Uninstall button by the page's mode.
   void ShowTab(platform::ui::DialogBase* page, int position);
 
+  // Looks for the package database in the product folder of the chosen
+  // target (connecting to the handheld first, which asks the user while it
+  // fails); when the target holds none yet, the install page is put into its
+  // install mode. True when the database was found.
+  bool LookForTargetDatabase();
+
   const std::vector<std::u16string>& Arguments() const { return arguments_; }
   CSubFormCollection& Pages() { return *pages_; }
   bool InUninstallMode() const { return uninstallMode_; }
@@ -43,10 +49,8 @@ protected:
   void OnClose() override;
   void OnCommand(int id) override;
 
-  // The target choice, the pages and the look for the package database on
-  // the target follow the mode and language steps. Until the target choice
-  // is built this stand-in captions the page buttons, creates the pages when
-  // a storage has been chosen already, and marks Install.
+  // Captions the page buttons, creates the pages (once the target is
+  // chosen) and shows the install page.
   virtual bool RunTargetChoiceAndCreatePages();
   // Creates the pages in the page area (once a target has been chosen).
   void CreatePages();

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@
 #include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
@@ -376,8 +380,8 @@ TEST_F(InstallPageTest, HandheldPageShowsThePackagesForTheAgentsStorage) {
   EXPECT_FALSE(Enabled(TabInstall::kIdInstall));
 }
 
-// The main dialog creates the install page in its page area once a storage
-// is chosen; the page synchronises and shows the packages in the wizard's language.
+// The main dialog creates the install page in its page area once the
+// start-up choice has chosen a storage; the page synchronises and shows the packages in the wizard's language.
 TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
   struct Case {
     const char16_t* language;
@@ -390,19 +394,27 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
       {u"1033", "main_dialog_install_en.png", "Install", "Package", "Size of the selection: 512.00 MB"},
       {u"1031", "main_dialog_install_de.png", "Installieren", "Paket", "Größe der Auswahl: 512.00 MB"},
   };
+  const std::string cardRoot = temp / "card";
+  env.Set("LMV_CARD_ROOTS", cardRoot.c_str());
   for (const Case& c : cases) {
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
-    ChooseCard("card");
     platform::ui::ScriptedPrompts prompts;
     prompts.AnswerMessageBox(platform::ui::kIdYes);
     bool acted = false;
-    QTimer::singleShot(0, [&] {
-      LmvWizardDlg* dialog = nullptr;
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = dynamic_cast<LmvWizardDlg*>(widget)) dialog = found;
+    // The start-up choice: the card, then the first card folder.
+    DialogDriver driver([&](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+        up.ControlAs<QRadioButton>(DlgInstStep1::kIdCardRadio)->setChecked(true);
+        DialogDriver::Click(up, DlgInstStep1::kIdNext);
+        return;
       }
-      ASSERT_NE(dialog, nullptr);
+      if (dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+        DialogDriver::Click(up, DlgInstStep2::kIdNext);
+        return;
+      }
+      LmvWizardDlg* dialog = dynamic_cast<LmvWizardDlg*>(&up);
+      if (dialog == nullptr) return;
       TabInstall* installPage = dialog->InstallPage();
       ASSERT_NE(installPage, nullptr);
       acted = true;
@@ -414,7 +426,9 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
         return installPage->Service() && installPage->Service()->GetState() == 0 &&
                installPage->Control(TabInstall::kIdGetAvailableItems)->isEnabled() &&
                installPage->Grid().topLevelItemCount() > 0;
-      }));
+      })) << "service " << (installPage->Service() != nullptr) << ", status \""
+          << installPage->ControlText(TabInstall::kIdStatus).toStdString() << "\", target "
+          << SelectedStorageRoot().c_str();
       EXPECT_EQ(installPage->ControlText(TabInstall::kIdInstall).toStdString(), c.install);
       EXPECT_EQ(installPage->Grid().headerItem()->text(0).toStdString(), c.header);
       EXPECT_EQ(installPage->ControlText(TabInstall::kIdSizeLabel1).toStdString(), c.selected);

@@ -47,6 +47,8 @@ QImage NewImage(int width, int height) {
   return image;
 }
 
+// The banner carries no text: it is shown in every language, and the
+// dialogs write their own texts below it.
 QImage Banner() {
   QImage image = NewImage(686, 66);
   QPainter p(&image);
@@ -56,24 +58,17 @@ QImage Banner() {
   sky.setColorAt(0.7, QColor(20, 90, 120));
   sky.setColorAt(1, kTeal);
   p.fillRect(image.rect(), sky);
-  // A road winding across the banner.
+  // A road winding across the banner from the mark to the far edge.
   QPainterPath road;
-  road.moveTo(300, 70);
-  road.cubicTo(380, 20, 470, 60, 540, 30);
+  road.moveTo(70, 44);
+  road.cubicTo(160, 66, 240, 10, 340, 36);
+  road.cubicTo(430, 60, 470, 60, 540, 30);
   road.cubicTo(600, 8, 650, 30, 700, 10);
   p.setPen(QPen(QColor(255, 255, 255, 60), 10, Qt::SolidLine, Qt::RoundCap));
   p.drawPath(road);
   p.setPen(QPen(QColor(255, 176, 32, 180), 2, Qt::DashLine, Qt::RoundCap));
   p.drawPath(road);
   DrawMark(p, QRectF(14, 9, 48, 48));
-  p.setPen(Qt::white);
-  QFont title("Sans", 20, QFont::Bold);
-  p.setFont(title);
-  p.drawText(QRectF(76, 6, 400, 34), Qt::AlignLeft | Qt::AlignVCenter, "Lumavika Wizard");
-  QFont line("Sans", 10);
-  p.setFont(line);
-  p.setPen(QColor(220, 235, 245));
-  p.drawText(QRectF(78, 38, 400, 22), Qt::AlignLeft | Qt::AlignVCenter, "Navigation packages for your handheld");
   return image;
 }
 

@@ -27,4 +27,23 @@ TEST(CommandLineTest, ArgvItemsBecomeUtf16WithoutEmptyOnes) {
   EXPECT_EQ(ArgumentsFromArgv(4, argv), (Items{u"/opt/lmv_wizard", u"Ger\u00e4t", u"only_install"}));
 }
 
+TEST(CommandLineTest, LanguageIdsSaturateInsteadOfOverflowing) {
+  struct Case { const char* text; int value; };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"1031", 1031},
+      {"1031x7", 1031},
+      {"2147483647", 2147483647},
+      {"2147483648", 2147483647},
+      {"99999999999999999999999", 2147483647},
+      {"0002147483647", 2147483647},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LeadingNumber(std::string_view(c.text)), c.value) << c.text;
+    const std::u16string wide(c.text, c.text + std::char_traits<char>::length(c.text));
+    EXPECT_EQ(LeadingNumber(std::u16string_view(wide)), c.value) << c.text;
+  }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,8 +18,18 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempFolder.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/InstResultDialogs.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/RapiBinding.h"
+#include "tools/lumavika_wizard/device/RapiCalls.h"
+#include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
+#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
+#include "tools/lumavika_wizard/ui/WizardArtwork.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 
 namespace {
@@ -28,13 +39,6 @@ using platform::ui::IconButton;
 using platform::ui::ScriptedPrompts;
 
 std::string SourceLocales() { return qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/"; }
-
-LmvWizardDlg* FindMainDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = dynamic_cast<LmvWizardDlg*>(widget)) return dialog;
-  }
-  return nullptr;
-}
 
 QString ButtonText(LmvWizardDlg& dialog, int id) { return dialog.ControlAs<QPushButton>(id)->text(); }
 
@@ -60,6 +64,8 @@ protected:
     qunsetenv("LC_ALL");
     qunsetenv("LC_MESSAGES");
     qputenv("LANG", "en_US.UTF-8");
+    std::filesystem::create_directories(config_ / "card");
+    qputenv("LMV_CARD_ROOTS", (config_ / "card").string().c_str());
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
   }
@@ -70,11 +76,16 @@ protected:
     std::ofstream(config_ / "Ostrel Software" / "LumavikaWizard.ini") << "[LumavikaWizard]\nLanguage=" << value << "\n";
   }
 
-  // Runs the wizard with the arguments; `act` runs once the main dialog is up.
+  // Runs the wizard with the arguments: the target choice takes the card
+  // (Next in both steps), then `act` runs once the main dialog is up.
   int RunWizard(std::vector<std::u16string> arguments, std::function<void(LmvWizardDlg&)> act) {
-    QTimer::singleShot(0, [this, act] {
-      LmvWizardDlg* dialog = FindMainDialog();
-      if (dialog == nullptr || !dialog->IsRunningModal()) return;
+    DialogDriver driver([this, act](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr || dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+        DialogDriver::Click(up, DlgInstStep1::kIdNext);
+        return;
+      }
+      auto* dialog = dynamic_cast<LmvWizardDlg*>(&up);
+      if (dialog == nullptr || seen_.found) return;
       seen_.found = true;
       seen_.title = dialog->windowTitle();
       seen_.version = dialog->ControlText(LmvWizardDlg::kIdVersion);
@@ -86,6 +97,11 @@ protected:
       seen_.installMarked = dialog->ControlAs<IconButton>(LmvWizardDlg::kIdInstall)->HasSelectedMark();
       act(*dialog);
     });
+    return Launch(arguments);
+  }
+
+  // Runs the wizard as the program does; the test's driver acts on its windows.
+  int Launch(const std::vector<std::u16string>& arguments) {
     LmvWizardApp app(SourceLocales());
     EXPECT_FALSE(app.InitInstance(arguments));
     EXPECT_NE(app.threadManager, nullptr);
@@ -210,6 +226,7 @@ TEST_F(MainDialogTest, QtsOwnButtonsSpeakTheWizardsLanguage) {
   const Case cases[] = {{"1031", "&Ja", "&Nein"}, {"1033", "&Yes", "&No"}};
   for (const Case& c : cases) {
     ResetWizardGlobals();
+    seen_ = Seen();
     fs::remove_all(config_ / "Ostrel Software");
     WriteLanguageSetting(c.language);
     ScriptedPrompts prompts;
@@ -225,6 +242,156 @@ TEST_F(MainDialogTest, QtsOwnButtonsSpeakTheWizardsLanguage) {
     EXPECT_EQ(yes, c.yes) << c.language;
     EXPECT_EQ(no, c.no) << c.language;
   }
+}
+
+TEST_F(MainDialogTest, ACancelledTargetChoiceAtStartUpEndsTheWizardAfterTheFailureDialogInDirectInstallMode) {
+  struct Case { std::vector<std::u16string> arguments; bool closeBox; bool failureShown; };
+  const Case cases[] = {
+      {{u"lmv_wizard", u"only_install", u"x", u"1033"}, false, true},
+      {{u"lmv_wizard", u"only_install", u"x", u"1033"}, true, true},
+      {{u"lmv_wizard"}, false, false},
+      {{u"lmv_wizard"}, true, false},
+  };
+  for (const Case& c : cases) {
+    ResetWizardGlobals();
+    platform::ui::ClearQuitMessage();
+    ScriptedPrompts prompts;
+    prompts.AnswerMessageBox(platform::ui::kIdYes);  // the close box's question
+    QString failureText;
+    bool mainShown = false;
+    DialogDriver driver([&](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+        if (c.closeBox) {
+          up.close();
+        } else {
+          DialogDriver::Press(up, Qt::Key_Escape);
+        }
+      } else if (dynamic_cast<InstFailedDialog*>(&up) != nullptr) {
+        failureText = up.ControlText(InstFailedDialog::kIdText);
+        DialogDriver::Click(up, InstFailedDialog::kIdClose);
+      } else if (dynamic_cast<LmvWizardDlg*>(&up) != nullptr) {
+        mainShown = true;
+        DialogDriver::Press(up, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(Launch(c.arguments), 0);
+    EXPECT_EQ(MainDialogResult, platform::ui::kResultQuit);
+    EXPECT_FALSE(mainShown);
+    EXPECT_EQ(failureText, c.failureShown ? QString("The installation could not be completed.") : QString());
+    // The close box asks first during the start-up choice; Escape does not.
+    EXPECT_EQ(prompts.messageBoxes.size(), c.closeBox ? 1u : 0u);
+    if (c.closeBox) {
+      EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_Q_INSTEND");
+    }
+    EXPECT_FALSE(TargetIsDevice);
+  }
+}
+
+TEST_F(MainDialogTest, ReturnInTheFirstStepAtStartUpIsNextAndTabReturnInTheMainDialogPressTheFocusedButton) {
+  ScriptedPrompts prompts;
+  bool uninstallReached = false;
+  bool stillRunning = false;
+  bool uninstallPressed = false;
+  DialogDriver driver([&](platform::ui::DialogBase& up) {
+    if (dynamic_cast<DlgInstStep1*>(&up) != nullptr || dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+      up.setFocus();  // no button has the focus: Return is the step's own Next
+      DialogDriver::Press(up, Qt::Key_Return);
+      return;
+    }
+    auto* main = dynamic_cast<LmvWizardDlg*>(&up);
+    if (main == nullptr) return;
+    main->Control(LmvWizardDlg::kIdInstall)->setFocus();
+    DialogDriver::Press(*main, Qt::Key_Tab);
+    uninstallReached = main->focusWidget() == main->Control(LmvWizardDlg::kIdUninstall);
+    DialogDriver::Press(*main, Qt::Key_Return);
+    stillRunning = main->IsRunningModal() && !main->IsEnded();
+    uninstallPressed = main->InUninstallMode();  // the focused button, not the dialog's own handler
+    DialogDriver::Press(*main, Qt::Key_Escape);
+  });
+  EXPECT_EQ(Launch({u"lmv_wizard"}), 1);
+  EXPECT_TRUE(uninstallReached);
+  EXPECT_TRUE(stillRunning);
+  EXPECT_TRUE(uninstallPressed);
+  EXPECT_FALSE(SelectedLogicalDrive.root.IsEmpty());  // the card was chosen by Return
+}
+
+TEST_F(MainDialogTest, AnOverlongLanguageIdFallsBackToEnglish) {
+  struct Case { const char* setting; std::vector<std::u16string> arguments; };
+  const Case cases[] = {
+      {"99999999999999999999", {u"lmv_wizard"}},
+      {nullptr, {u"lmv_wizard", u"only_install", u"x", u"2147483648"}},
+  };
+  for (const Case& c : cases) {
+    ResetWizardGlobals();
+    seen_ = Seen();
+    fs::remove_all(config_ / "Ostrel Software");
+    if (c.setting != nullptr) WriteLanguageSetting(c.setting);
+    ScriptedPrompts prompts;
+    RunWizard(c.arguments, [](LmvWizardDlg& dialog) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&dialog, &escape);
+    });
+    EXPECT_EQ(RequestedLanguage, 1033);
+    EXPECT_EQ(seen_.installText, "Install");
+  }
+}
+
+TEST_F(MainDialogTest, ThePackageDatabaseIsLookedForOnTheChosenTarget) {
+  ConnectDeviceLayer();
+  ASSERT_TRUE(IsRapiLoaded());
+  const fs::path card = config_ / "card";
+  const fs::path device = config_ / "device";
+  fs::create_directories(device / "Storage Card");
+  lmv::testing::EnvironmentGuard env;
+  env.Set("LMV_DEVICE_ROOT", device.c_str());
+  auto writeDatabase = [](const fs::path& productFolder) {
+    fs::create_directories(productFolder);
+    std::ofstream(productFolder / "packages") << "db";
+  };
+  ScriptedPrompts prompts;
+  LmvWizardDlg dialog({u"lmv_wizard"});
+
+  LogicalDrive drive;
+  drive.letter = card.c_str();
+  drive.root = (card.string() + "/").c_str();
+  SelectLogicalDrive(drive);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  writeDatabase(card / "Lumavika");
+  EXPECT_TRUE(dialog.LookForTargetDatabase());
+
+  MountPoint storage;
+  storage.name = "\\Storage Card\\";
+  SelectMountPoint(storage);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  writeDatabase(device / "Storage Card" / "Lumavika");
+  EXPECT_TRUE(dialog.LookForTargetDatabase());
+  EXPECT_TRUE(prompts.messageBoxes.empty());
+
+  // An unreachable handheld: the connection question, then nothing more.
+  std::ofstream(device / ".emulator.ini") << "Attached=0\n";
+  rapicall::CeRapiUninit();
+  prompts.AnswerMessageBox(platform::ui::kIdNo);
+  EXPECT_FALSE(dialog.LookForTargetDatabase());
+  ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+  EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_ERRCONNDEV");
+  rapicall::CeRapiUninit();
+  SelectLogicalDrive(LogicalDrive());
+  SelectedMountPoint = MountPoint();
+}
+
+TEST(WizardArtworkTest, TheBannerCarriesNoText) {
+  // Text is drawn in light colours over the dark sky; the only light pixels
+  // the banner may have are those of the mark at its left end.
+  const QImage banner = QImage(kArtBanner).convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(banner.isNull());
+  int light = 0;
+  for (int y = 0; y < banner.height(); ++y) {
+    for (int x = 66; x < banner.width(); ++x) {
+      const QColor c = banner.pixelColor(x, y);
+      if (c.red() > 190 && c.green() > 190 && c.blue() > 190) ++light;
+    }
+  }
+  EXPECT_EQ(light, 0);
 }
 
 TEST(SubFormCollectionTest, PlacesPagesInTheAreaAndLetsThemGo) {
