@@ -367,8 +367,6 @@ void ForeignNeighbourFinder::MatchCrossings() {
       pairs.push_back(Pair{g, h, d});
     }
   }
-  const size_t originalSize = crossings_.size();
-  (void)originalSize;
   for (const Pair& pair : pairs) {
     const Group& g = groups[pair.g];
     const Group& h = groups[pair.h];
