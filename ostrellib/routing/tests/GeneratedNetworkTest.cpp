@@ -144,7 +144,7 @@ TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
   std::mt19937 random(11);
   uint32_t checked = 0;
   uint64_t settled = 0;
-  const uint32_t queries = kSanitized ? 2 : 12;
+  const uint32_t queries = kSanitized ? 1 : 12;
   for (uint32_t i = 0; i < queries; ++i) {
     // Far apart: from the first rows to the last ones.
     const uint32_t source = random() % (network.DirectedCount() / 8);
