@@ -1,0 +1,188 @@
+// The search against the reference Dijkstra on generated networks: one map
+// and two maps across a border, several sizes and seeds, the profiles that
+// use the overlay (0, 3, 5) and one that runs on segment pseudo-vertices (9).
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ostrellib/routing/BidirectionalAStar.h"
+#include "ostrellib/routing/OverlayGraph.h"
+#include "ostrellib/routing/tests/RoutingTestMaps.h"
+#include "tests/maps/RoadNetwork.h"
+
+using namespace ostrellib::routing;
+using road_network::Network;
+using road_network::NetworkOptions;
+using road_network::ReferenceDijkstra;
+
+namespace {
+
+// The sanitizer builds run each network with fewer pairs and leave the
+// largest networks to the plain build: they run some fifty times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr uint32_t kPairs = kSanitized ? 30 : 300;
+
+constexpr uint32_t kOverlayProfiles = (1u << 0) | (1u << 3) | (1u << 5);
+constexpr uint32_t kExactBelow = 0x1000000u;
+
+struct Tally {
+  uint32_t exact = 0;         // pairs below the penalty: best equals the reference
+  uint32_t penalised = 0;     // only penalised moves reach: best is not below
+  uint32_t crossingForward = 0;
+  uint32_t crossingBackward = 0;
+  uint64_t levelZeroStops = 0;
+  uint64_t settled = 0;
+};
+
+// Runs `pairs` random queries and compares each with the reference.
+void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t pairs, uint32_t seed, Tally& tally) {
+  const Network& network = maps.Network();
+  OverlayGraph graph;
+  graph.SetProfile(profile);
+  BidirectionalAStar search(graph);
+  ReferenceDijkstra reference(network, profile);
+  std::mt19937 random(seed * 7919 + profile);
+  for (uint32_t i = 0; i < pairs; ++i) {
+    const uint32_t source = random() % network.DirectedCount();
+    const uint32_t target = random() % network.DirectedCount();
+    const uint32_t expected = reference.Distance(source, target);
+    search.Reset();
+    graph.ResetCurrentVertex();
+    search.Seed(0, maps.Key(source, profile < 8), 0);
+    search.Seed(1, maps.Key(target, profile < 8), 0);
+    search.Run();
+    tally.levelZeroStops += search.LevelZeroStops();
+    tally.settled += search.SettledCount();
+    SCOPED_TRACE(testing::Message() << "profile " << profile << " pair " << i << ": " << source << " -> " << target);
+    if (expected < kExactBelow) {
+      ASSERT_EQ(search.Best(), expected);
+      ASSERT_TRUE(search.Found());
+      ++tally.exact;
+      if (network.maps.size() > 1) {
+        const uint32_t sourceMap = network.segments[source / 2].map;
+        const uint32_t targetMap = network.segments[target / 2].map;
+        if (sourceMap != targetMap) {
+          // Which half crossed: the meeting vertex's map tells.
+          const uint32_t meetingMap = search.MeetingVertex().mapId == network.maps[sourceMap].tag ? sourceMap : targetMap;
+          (meetingMap == sourceMap ? tally.crossingBackward : tally.crossingForward)++;
+        }
+      }
+    } else {
+      ASSERT_GE(search.Best(), expected);
+      ++tally.penalised;
+    }
+  }
+}
+
+struct NetworkCase {
+  uint32_t directedSegments;
+  uint32_t seed;
+  bool twoMaps;
+  std::vector<uint32_t> profiles;
+};
+
+class GeneratedNetwork : public ::testing::TestWithParam<NetworkCase> {};
+
+TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
+  const NetworkCase c = GetParam();
+  if (kSanitized && c.directedSegments > (1u << 12)) {
+    GTEST_SKIP() << "the plain build runs the largest networks";
+  }
+  NetworkOptions options;
+  options.seed = c.seed;
+  options.directedSegments = c.directedSegments;
+  options.twoMaps = c.twoMaps;
+  road_network::OverlayOptions overlay;
+  overlay.profileMask = kOverlayProfiles;
+  overlay.witnessSettleLimit = 40;  // more shortcuts, a quicker build
+  routing_test::OpenNetwork maps(Network::Generate(options),
+                                 "net_" + std::to_string(c.directedSegments) + "_" + std::to_string(c.seed) +
+                                     (c.twoMaps ? "_two" : "_one"),
+                                 true, overlay);
+  ASSERT_TRUE(maps.IsOpen());
+  for (uint32_t profile : c.profiles) {
+    Tally tally;
+    Compare(maps, profile, kPairs, c.seed, tally);
+    if (HasFatalFailure()) {
+      return;
+    }
+    EXPECT_GT(tally.exact, kPairs * 2 / 3) << "profile " << profile;
+    // The level-0 limit cuts no path here.
+    EXPECT_EQ(tally.levelZeroStops, 0u) << "profile " << profile;
+    if (c.twoMaps) {
+      EXPECT_GT(tally.crossingForward, 0u) << "profile " << profile;
+      EXPECT_GT(tally.crossingBackward, 0u) << "profile " << profile;
+    }
+  }
+}
+
+#if LMV_NETWORK_GROUP == 0
+// Without routing data every vertex is a level-0 pseudo-vertex and no upper
+// vertex is ever settled: the level-0 limit must not take the unset lowest
+// upper distance (0xFFFFFFFF) plus its slack as a small bound.
+TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
+  NetworkOptions options;
+  options.seed = 11;
+  options.directedSegments = 1u << 14;
+  routing_test::OpenNetwork maps(Network::Generate(options), "net_no_overlay", false);
+  ASSERT_TRUE(maps.IsOpen());
+  const Network& network = maps.Network();
+  OverlayGraph graph;
+  graph.SetProfile(0);
+  BidirectionalAStar search(graph);
+  ReferenceDijkstra reference(network, 0);
+  std::mt19937 random(11);
+  uint32_t checked = 0;
+  uint64_t settled = 0;
+  const uint32_t queries = kSanitized ? 1 : 12;
+  for (uint32_t i = 0; i < queries; ++i) {
+    // Far apart: from the first rows to the last ones.
+    const uint32_t source = random() % (network.DirectedCount() / 8);
+    const uint32_t target = network.DirectedCount() - 1 - random() % (network.DirectedCount() / 8);
+    const uint32_t expected = reference.Distance(source, target);
+    search.Reset();
+    graph.ResetCurrentVertex();
+    search.Seed(0, maps.Key(source, false), 0);
+    search.Seed(1, maps.Key(target, false), 0);
+    search.Run();
+    EXPECT_EQ(search.LevelZeroStops(), 0u);
+    settled += search.SettledCount();
+    if (expected < kExactBelow) {
+      EXPECT_EQ(search.Best(), expected) << source << " -> " << target;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, queries / 2);
+  EXPECT_GT(settled / queries, 10000u);  // enough level-0 vertices for the limit to matter
+}
+#endif
+
+// The cases are split over test programs (LMV_NETWORK_GROUP) so that each
+// stays short; the largest networks run one profile each (the overlay build
+// dominates there) and the benchmark runs up to 2^20 directed segments.
+#if LMV_NETWORK_GROUP == 0
+INSTANTIATE_TEST_SUITE_P(Small, GeneratedNetwork,
+                         ::testing::Values(NetworkCase{1u << 10, 1, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 10, 2, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 10, 3, true, {0, 3, 5, 9}}));
+#elif LMV_NETWORK_GROUP == 1
+INSTANTIATE_TEST_SUITE_P(Medium, GeneratedNetwork,
+                         ::testing::Values(NetworkCase{1u << 12, 4, false, {0, 3, 5, 9}},
+                                           NetworkCase{1u << 12, 5, true, {0, 3, 5, 9}}));
+#elif LMV_NETWORK_GROUP == 2
+INSTANTIATE_TEST_SUITE_P(Large, GeneratedNetwork, ::testing::Values(NetworkCase{1u << 14, 6, false, {0}}));
+#else
+INSTANTIATE_TEST_SUITE_P(LargeTwoMaps, GeneratedNetwork, ::testing::Values(NetworkCase{1u << 14, 7, true, {5}}));
+#endif
+
+} // namespace
