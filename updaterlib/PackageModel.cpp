@@ -1,5 +1,8 @@
 #include "updaterlib/PackageModel.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "ostrellib/sqlite/Command.h"
 #include "updaterlib/Package.h"
 
@@ -85,12 +88,12 @@ PackageModel::PackageModel(ostrellib::sqlite::Connection& connection, int32_t fl
     row.type = command.GetInt("type");
     row.status = command.GetInt("status");
     row.operation = command.GetInt("operation");
-    row.size = command.GetInt("size");
+    row.size = command.GetInt64("size");
     row.country_code = command.GetText("country_code");
     row.map_format = command.GetInt("map_format");
     row.recommended = command.GetInt("recommended") != 0;
     row.old_version = command.GetText("old_version");
-    row.old_size = command.GetInt("old_size");
+    row.old_size = command.GetInt64("old_size");
     row.old_id = command.GetInt("old_id");
   }
   command.Finalize();
@@ -118,6 +121,12 @@ const char* PackageModel::GetText(uint32_t row, uint32_t column) const {
 }
 
 int32_t PackageModel::GetInteger(uint32_t row, uint32_t column) const {
+  const int64_t value = GetInteger64(row, column);
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+int64_t PackageModel::GetInteger64(uint32_t row, uint32_t column) const {
   if (row >= rows_.size()) {
     return -1;
   }

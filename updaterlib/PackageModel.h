@@ -38,8 +38,8 @@ public:
     int32_t status = 0;
     int32_t operation = 0;
     int32_t type = 0;
-    int32_t size = 0;
-    int32_t old_size = 0;
+    int64_t size = 0;      // bytes
+    int64_t old_size = 0;  // bytes of the installed older version, 0 when none
     int32_t map_format = 0;
   };
 
@@ -51,7 +51,11 @@ public:
   uint32_t GetRowCount() const override { return static_cast<uint32_t>(rows_.size()); }
   uint32_t GetColumnCount() const override { return kColumnCount; }
   const char* GetText(uint32_t row, uint32_t column) const override;
+  // The sizes do not fit 32 bits for packages of 2 GiB and more: through
+  // this interface they read as the largest i32; GetInteger64 reads them whole.
   int32_t GetInteger(uint32_t row, uint32_t column) const override;
+  // Any integer column at full width; -1 out of range.
+  int64_t GetInteger64(uint32_t row, uint32_t column) const;
   int32_t GetColumnType(uint32_t column) const override;
   const char* GetColumnName(uint32_t column) const override;
 

@@ -167,6 +167,23 @@ bool GeoRect::Intersects(const GeoRect& reference) const {
   return ShiftedEast(lon1) >= reference.lon0 && ShiftedEast(lon0) <= reference.lon1;
 }
 
+bool GeoRect::OverlapsStrict(const GeoRect& reference) const {
+  const bool lonPasses =
+      (lon0 < reference.lon1 && lon1 > reference.lon0) || ShiftedEast(lon0) < reference.lon1;
+  return lonPasses && Lat0() < reference.Lat1() && Lat1() > reference.Lat0();
+}
+
+bool GeoRect::OverlapsInclusive(const GeoRect& reference) const {
+  const bool lonPasses =
+      (lon0 <= reference.lon1 && lon1 >= reference.lon0) || ShiftedEast(lon0) <= reference.lon1;
+  return lonPasses && Lat0() <= reference.Lat1() && Lat1() >= reference.Lat0();
+}
+
+bool GeoRect::ContainsRect(const GeoRect& tested) const {
+  const bool lonPasses = (lon0 <= tested.lon0 && tested.lon1 <= lon1) || ShiftedEast(tested.lon1) <= lon1;
+  return lonPasses && tested.Lat0() >= Lat0() && tested.Lat1() <= Lat1();
+}
+
 bool GeoRect::Intersection(const GeoRect& tested, GeoRect& out) const {
   if (Lat1() < tested.Lat0() || Lat0() > tested.Lat1()) {
     return false;

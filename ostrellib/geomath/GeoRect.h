@@ -66,6 +66,15 @@ struct GeoRect {
   // Inclusive overlap of this tested rectangle with a reference rectangle.
   bool Intersects(const GeoRect& reference) const;
 
+  // Overlap of this tested rectangle with a reference rectangle, open
+  // (touching edges do not overlap) and closed; after the shift only the
+  // reference's east edge is tested in longitude.
+  bool OverlapsStrict(const GeoRect& reference) const;
+  bool OverlapsInclusive(const GeoRect& reference) const;
+  // Whether a tested rectangle lies inside this reference rectangle (edges
+  // included), directly or shifted east by a full turn.
+  bool ContainsRect(const GeoRect& tested) const;
+
   // The overlap of a tested rectangle with this reference rectangle, in the
   // tested rectangle's frame. False when they do not overlap; the output's
   // latitudes are written as soon as the latitude ranges overlap, its

@@ -137,6 +137,10 @@ int32_t Command::GetInt(Key key) {
   return sqlite3_column_int(statement_, _Column(key));
 }
 
+int64_t Command::GetInt64(Key key) {
+  return sqlite3_column_int64(statement_, _Column(key));
+}
+
 const char* Command::GetText(Key key) {
   const unsigned char* text = sqlite3_column_text(statement_, _Column(key));
   return text != nullptr ? reinterpret_cast<const char*>(text) : "";

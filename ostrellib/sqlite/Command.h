@@ -58,6 +58,7 @@ public:
   // Readers of the current row. A column that is missing reads as NULL.
   bool IsNull(Key key);
   int32_t GetInt(Key key);
+  int64_t GetInt64(Key key);
   // UTF-8 text, "" for NULL; valid until the next step, reset or finalize.
   const char* GetText(Key key);
   // The value's bytes, null for NULL.

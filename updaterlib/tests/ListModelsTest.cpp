@@ -102,6 +102,21 @@ TEST_F(ListModelsTest, InstallListShowsNewVersionsWithTheInstalledOne) {
   EXPECT_EQ(model.GetInteger(row, PackageModel::kRecommended), 1);
 }
 
+TEST_F(ListModelsTest, SizesOfTwoGibibytesAndMoreReadWhole) {
+  RawDb raw(folder.File("packages"));
+  ASSERT_TRUE(raw.Exec("UPDATE lmv_packages SET size = 3221225472 WHERE name = 'x' AND version = '2'"));
+  ASSERT_TRUE(raw.Exec("UPDATE lmv_packages SET size = 2147483648 WHERE name = 'x' AND version = '1'"));
+  PackageModel model(db, PackageModel::kInstall, europe);
+  ASSERT_EQ(model.GetRowCount(), 2u);
+  EXPECT_EQ(model.GetInteger64(1, PackageModel::kSize), 3221225472LL);
+  EXPECT_EQ(model.GetInteger64(1, PackageModel::kOldSize), 2147483648LL);
+  EXPECT_EQ(model.Rows()[1].size, 3221225472LL);
+  // The 32-bit interface never shows such a size negative.
+  EXPECT_EQ(model.GetInteger(1, PackageModel::kSize), INT32_MAX);
+  EXPECT_EQ(model.GetInteger(1, PackageModel::kOldSize), INT32_MAX);
+  EXPECT_EQ(model.GetInteger64(2, PackageModel::kSize), -1);
+}
+
 TEST_F(ListModelsTest, UninstallListShowsInstalledPackagesWithoutAnOldVersion) {
   PackageModel model(db, PackageModel::kUninstall, europe);
   ASSERT_EQ(model.GetRowCount(), 1u);

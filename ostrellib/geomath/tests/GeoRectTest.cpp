@@ -315,6 +315,41 @@ TEST(GeoRectTest, IntersectsAndIntersection) {
   }
 }
 
+TEST(GeoRectTest, StrictAndInclusiveOverlapAndContainment) {
+  const GeoRect reference{1000, 1000, 2000, 2000};
+  const GeoRect wide{161000000, 1000, 163000000, 5000};
+  struct Case {
+    const char* what;
+    GeoRect reference, tested;
+    bool strict, inclusive, contains;
+  };
+  const Case cases[] = {
+      {"sharing the west edge", reference, {500, 1200, 1000, 1800}, false, true, false},
+      {"sharing the east edge", reference, {2000, 1200, 2500, 1800}, false, true, false},
+      {"sharing the north edge", reference, {1200, 2000, 1800, 2500}, false, true, false},
+      {"sharing a corner", reference, {2000, 2000, 2500, 2500}, false, true, false},
+      {"itself", reference, reference, true, true, true},
+      {"inside", reference, {1200, 1200, 1800, 1800}, true, true, true},
+      {"crossing the east edge", reference, {1500, 1200, 2500, 1800}, true, true, false},
+      {"apart", reference, {2001, 1200, 2500, 1800}, false, false, false},
+      {"north of it", reference, {1200, 2001, 1800, 2500}, false, false, false},
+      {"flagged latitudes inside", reference, {1200, 1200 | kFlag31, 1800, 2000 | kFlag30}, true, true, true},
+      {"across the meridian", wide, {500000, 1000, 900000, 5000}, true, true, true},
+      {"across the meridian, past the wrapped edge", wide, {500000, 1000, 1000001, 5000}, true, true, false},
+      {"beyond the wrapped edge", wide, {1000001, 1000, 1500000, 5000}, false, false, false},
+      {"on the wrapped edge", wide, {1000000, 1000, 1500000, 5000}, false, true, false},
+      // A damaged tested rectangle near the top of the 32-bit range: its
+      // shifted longitudes must not wrap round to small values.
+      {"damaged longitudes", wide, {kInt32Max - 10, 1000, kInt32Max, 5000}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.tested.OverlapsStrict(c.reference), c.strict);
+    EXPECT_EQ(c.tested.OverlapsInclusive(c.reference), c.inclusive);
+    EXPECT_EQ(c.reference.ContainsRect(c.tested), c.contains);
+  }
+}
+
 TEST(ShapePartTest, IntersectsRectWithTheWrapAndItsOffset) {
   const GeoRect view{161900000, 1000, 162100000, 5000};
   struct Case {

@@ -48,6 +48,18 @@ int FuzzBoth(const uint8_t* data, size_t size, LoadMemory loadMemory, LoadStream
 } // namespace
 
 int FuzzApiInput(const uint8_t* data, size_t size) {
+  // A header may claim up to 2^26 pixels, whose zeroed planes the address
+  // sanitizer's allocator fills byte by byte: such inputs would take most of
+  // the fuzzing time and reach no code that smaller pictures do not. The
+  // unit tests cover the largest pictures.
+  if (size >= 9) {
+    const uint64_t width = data[4] | (data[5] << 8u);
+    const uint64_t height = data[6] | (data[7] << 8u);
+    const uint64_t claimed = width * height * data[8];
+    if (claimed > (uint64_t{1} << 16)) {
+      return 0;
+    }
+  }
   return FuzzBoth(
       data, size, [](Image& image, const uint8_t* d, uint32_t n) { return image.LoadApiFromMemory(d, n); },
       [](Image& image, Astream* stream) { return image.LoadApiFromStream(stream); });

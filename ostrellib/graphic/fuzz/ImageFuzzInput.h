@@ -8,7 +8,8 @@
 
 namespace ostrellib::graphic {
 
-// Each returns how many of the two forms decoded (0 to 2).
+// Each returns how many of the two forms decoded (0 to 2). FuzzApiInput
+// passes over pictures that claim more than 2^16 pixels.
 int FuzzApiInput(const uint8_t* data, size_t size);
 int FuzzBmpInput(const uint8_t* data, size_t size);
 

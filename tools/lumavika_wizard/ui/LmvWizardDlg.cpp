@@ -11,6 +11,8 @@
 #include "platform/ui/IconButton.h"
 #include "platform/ui/Prompts.h"
 #include "platform/ui/QuitMessage.h"
+#include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlgTemplate.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
@@ -50,7 +52,10 @@ LmvWizardDlg::LmvWizardDlg(std::vector<std::u16string> arguments)
   setWindowIcon(QIcon(kArtWindowIcon));
 }
 
-LmvWizardDlg::~LmvWizardDlg() { pages_.reset(); }
+LmvWizardDlg::~LmvWizardDlg() {
+  pages_.reset();  // takes the page windows off the dialog first
+  installPage_.reset();
+}
 
 bool LmvWizardDlg::OnInitDialog() {
   pages_->area = Control(kIdPageArea)->geometry();
@@ -110,8 +115,16 @@ bool LmvWizardDlg::RunTargetChoiceAndCreatePages() {
   SetControlText(kIdUninstall, WizardText("DLG_LMV_UNINSTALL"));
   SetControlText(kIdFavorites, WizardText("DLG_LMV_FAV"));
   SetControlText(kIdTracks, WizardText("DLG_LMV_TRACKS"));
-  ShowTab(installPage_, kInstallPagePosition);
+  if (!SelectedStorageRoot().IsEmpty()) CreatePages();
+  ShowTab(installPage_.get(), kInstallPagePosition);
   return true;
+}
+
+void LmvWizardDlg::CreatePages() {
+  if (installPage_) return;
+  installPage_ = std::make_unique<TabInstall>();
+  pages_->Create(installPage_.get(), TabInstall::kTemplateId, this);
+  installPage_->SetMode(uninstallMode_);
 }
 
 void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
@@ -126,17 +139,20 @@ void LmvWizardDlg::ShowTab(platform::ui::DialogBase* page, int position) {
   if (position < pages_->Count()) pages_->current = position;
 }
 
-void LmvWizardDlg::SetInstallPageMode(bool uninstall) { uninstallMode_ = uninstall; }
+void LmvWizardDlg::SetInstallPageMode(bool uninstall) {
+  uninstallMode_ = uninstall;
+  if (installPage_) installPage_->SetMode(uninstall);
+}
 
 void LmvWizardDlg::OnCommand(int id) {
   switch (id) {
     case kIdInstall:
       SetInstallPageMode(false);
-      ShowTab(installPage_, kInstallPagePosition);
+      ShowTab(installPage_.get(), kInstallPagePosition);
       break;
     case kIdUninstall:
       SetInstallPageMode(true);
-      ShowTab(installPage_, kInstallPagePosition);
+      ShowTab(installPage_.get(), kInstallPagePosition);
       break;
     default:
       break;  // the favourites and tracks pages have no way in yet

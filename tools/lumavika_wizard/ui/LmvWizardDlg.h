@@ -10,6 +10,8 @@
 #include "platform/ui/DialogBase.h"
 #include "tools/lumavika_wizard/ui/SubFormCollection.h"
 
+class TabInstall;
+
 class LmvWizardDlg : public platform::ui::DialogBase {
 public:
   static constexpr int kTemplateId = 102;
@@ -32,6 +34,8 @@ public:
   const std::vector<std::u16string>& Arguments() const { return arguments_; }
   CSubFormCollection& Pages() { return *pages_; }
   bool InUninstallMode() const { return uninstallMode_; }
+  // The install page; null until the pages exist.
+  TabInstall* InstallPage() const { return installPage_.get(); }
 
 protected:
   bool OnInitDialog() override;
@@ -40,12 +44,14 @@ protected:
   void OnCommand(int id) override;
 
   // The target choice, the pages and the look for the package database on
-  // the target follow the mode and language steps. Until they are built this
-  // stand-in only captions the page buttons and marks Install.
+  // the target follow the mode and language steps. Until the target choice
+  // is built this stand-in captions the page buttons, creates the pages when
+  // a storage has been chosen already, and marks Install.
   virtual bool RunTargetChoiceAndCreatePages();
+  // Creates the pages in the page area (once a target has been chosen).
+  void CreatePages();
 
-  // Switches the install page between installing and uninstalling (the page
-  // itself comes with the target choice).
+  // Switches the install page between installing and uninstalling.
   void SetInstallPageMode(bool uninstall);
 
 private:
@@ -56,6 +62,6 @@ private:
 
   std::vector<std::u16string> arguments_;
   std::unique_ptr<CSubFormCollection> pages_;
-  platform::ui::DialogBase* installPage_ = nullptr;  // owned by the pages, once they exist
+  std::unique_ptr<TabInstall> installPage_;  // null until the pages exist
   bool uninstallMode_ = false;
 };
