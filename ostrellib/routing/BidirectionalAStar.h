@@ -1,0 +1,139 @@
+// The route search: one search forward from the source vertices and one
+// backward from the destination vertices over the overlay graph, settling
+// one vertex at a time in the smaller direction, pruned by stall-on-demand.
+// Priorities are distances (no potential). After the search, best, found,
+// the meeting vertex and the parents of both record maps describe the path.
+//
+// Sums of distances and costs saturate at 0xFFFFFFFE, so a long or
+// penalised path never wraps into a cheap one.
+//
+// Threads: one search on the graph's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ostrellib/journey/VertexKey.h"
+#include "ostrellib/routing/OverlayGraph.h"
+
+namespace ostrellib::routing {
+
+struct SearchRecord {
+  VertexKey key;
+  uint32_t heapIndex = 0xFFFFFFFFu;
+  uint32_t g = 0xFFFFFFFFu;
+  // Equal to g while queued; 0 once settled (for good).
+  uint32_t priority = 0xFFFFFFFFu;
+  VertexKey parent = VertexKey::None();
+  // Reached from a stalled vertex.
+  uint8_t stalled = 0;
+};
+
+using SearchRecords = std::unordered_map<VertexKey, SearchRecord, VertexKeyHash>;
+
+// A binary min-heap of records by priority; each record keeps its index.
+class SearchHeap {
+public:
+  explicit SearchHeap(SearchRecords& records) : records_(records) {}
+
+  // Inserts the key or lowers its priority; nothing when `priority` is not
+  // below the record's.
+  void Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key, const VertexKey& parent);
+  // The record with the lowest priority, taken off; null when empty.
+  SearchRecord* Pop();
+  size_t Size() const { return heap_.size(); }
+  bool Empty() const { return heap_.empty(); }
+  void Clear() { heap_.clear(); }
+  SearchRecords& Records() { return records_; }
+
+private:
+  void SiftUp(uint32_t index);
+  void SiftDown(uint32_t index);
+  void Place(uint32_t index, SearchRecord* record) {
+    heap_[index] = record;
+    record->heapIndex = index;
+  }
+
+  SearchRecords& records_;
+  std::vector<SearchRecord*> heap_;
+};
+
+struct SearchLimits {
+  uint32_t lowestUpperDistance = 0xFFFFFFFFu;
+  uint32_t levelZeroCount = 0;
+  uint32_t levelZeroCountAtFirstUpper = 0;
+};
+
+class BidirectionalAStar {
+public:
+  static constexpr uint32_t kUnreachable = 0xFFFFFFFFu;
+  static constexpr uint32_t kMaxDistance = 0xFFFFFFFEu;
+
+  explicit BidirectionalAStar(OverlayGraph& graph);
+  BidirectionalAStar(const BidirectionalAStar&) = delete;
+  BidirectionalAStar& operator=(const BidirectionalAStar&) = delete;
+
+  // Clears both record maps and heaps; best 0xFFFFFFFF, found and progress
+  // 0, limits {0xFFFFFFFF, 0, 0}, no progress estimate, counters 0.
+  void Reset();
+
+  // Queues a start (forward) or destination (backward) vertex.
+  void Seed(uint32_t direction, const VertexKey& key, uint32_t g);
+  void UpdateHeap(uint32_t direction, uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
+                  const VertexKey& parent);
+  // One step in the direction with the smaller heap; false when both are empty.
+  bool StepBalanced();
+  void Step(uint32_t direction);
+  // Runs StepBalanced until both heaps are empty.
+  void Run();
+
+  // 2 when the profile does not use the overlay, 0 for a pseudo-vertex or an
+  // unreadable vertex, otherwise the vertex's level.
+  uint32_t VertexClass(uint32_t direction, const VertexKey& key);
+
+  bool _CheckStall(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction);
+  void _RelaxEdges(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction, uint8_t stalled);
+  void ShowProgress();
+
+  OverlayGraph& Graph() { return graph_; }
+  uint32_t Best() const { return best_; }
+  bool Found() const { return found_ != 0; }
+  const VertexKey& MeetingVertex() const { return meeting_; }
+  SearchRecords& Records(uint32_t direction) { return direction == 0 ? forwardRecords_ : backwardRecords_; }
+  SearchHeap& Heap(uint32_t direction) { return direction == 0 ? forwardHeap_ : backwardHeap_; }
+  const SearchLimits& Limits(uint32_t direction) const { return direction == 0 ? forwardLimits_ : backwardLimits_; }
+  int32_t Progress() const { return progress_; }
+  void SetProgress(int32_t progress) { progress_ = progress; }
+  void SetProgressEstimate(uint32_t estimate) { progressEstimate_ = estimate; }
+  const std::string& StatusText() const { return status_; }
+
+  // Vertices settled, edges relaxed into a heap update, vertices stalled.
+  uint64_t SettledCount() const { return settled_; }
+  uint64_t RelaxedCount() const { return relaxed_; }
+  uint64_t StalledCount() const { return stalledCount_; }
+  // Level-0 vertices left unexpanded by the level-0 limit.
+  uint64_t LevelZeroStops() const { return levelZeroStops_; }
+
+private:
+  OverlayGraph& graph_;
+  VertexKey meeting_ = VertexKey::None();
+  uint32_t best_ = kUnreachable;
+  uint8_t found_ = 0;
+  SearchRecords forwardRecords_;
+  SearchRecords backwardRecords_;
+  SearchHeap forwardHeap_;
+  SearchHeap backwardHeap_;
+  SearchLimits forwardLimits_;
+  SearchLimits backwardLimits_;
+  int32_t progress_ = 0;
+  uint32_t progressEstimate_ = 0;
+  std::string status_;
+  uint64_t settled_ = 0;
+  uint64_t relaxed_ = 0;
+  uint64_t stalledCount_ = 0;
+  uint64_t levelZeroStops_ = 0;
+};
+
+} // namespace ostrellib::routing

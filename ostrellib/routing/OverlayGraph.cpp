@@ -1,0 +1,365 @@
+#include "ostrellib/routing/OverlayGraph.h"
+
+#include <unordered_set>
+
+#include "ostrellib/address/MapArchive.h"
+#include "ostrellib/address/MapSet.h"
+#include "ostrellib/debug/Log.h"
+#include "ostrellib/files/ArchiveReadBuffer.h"
+
+LMV_DEFINE_LOG_MODULE(g_logRouteGraph, "RouteSearch");
+
+using ostrellib::debug::kError;
+
+namespace ostrellib::routing {
+
+namespace {
+
+constexpr uint32_t kFullPenalty = 0x100000u;
+
+// The record as a bit stream over little-endian 32-bit words, least
+// significant bit first; a read past the data fails the whole record.
+class VertexBitReader {
+public:
+  explicit VertexBitReader(ostrellib::files::ArchiveReadBuffer* stream) : stream_(stream) {}
+
+  bool Read(unsigned bits, uint32_t* value) {
+    uint64_t result = 0;
+    unsigned have = 0;
+    while (have < bits) {
+      if (left_ == 0) {
+        uint8_t bytes[4];
+        if (stream_->sgetn(reinterpret_cast<char*>(bytes), 4) != 4) {
+          return false;
+        }
+        word_ = uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+                (uint32_t(bytes[3]) << 24);
+        left_ = 32;
+      }
+      const unsigned take = bits - have < left_ ? bits - have : left_;
+      const uint64_t part = take == 32 ? word_ : (word_ & ((1u << take) - 1));
+      result |= part << have;
+      word_ = take == 32 ? 0 : word_ >> take;
+      left_ -= take;
+      have += take;
+    }
+    *value = static_cast<uint32_t>(result);
+    return true;
+  }
+
+private:
+  ostrellib::files::ArchiveReadBuffer* stream_;
+  uint32_t word_ = 0;
+  unsigned left_ = 0;
+};
+
+bool IsPseudoVertex(uint32_t vertexId) {
+  return (vertexId & VertexKey::kPseudoVertex) != 0;
+}
+
+uint32_t PenaltyOf(uint32_t value) {
+  return (value >> 30) != 0 ? kFullPenalty : (value & 0x3FFFFF);
+}
+
+uint32_t TurnPenalty(const TurnRecord& r) {
+  uint64_t penalty = uint64_t{r.a} << 20;
+  const uint64_t second = r.c != 0 ? (uint64_t{r.c} << 20) : r.b;
+  const uint64_t third = uint64_t{r.t} << 20;
+  if (second > penalty) {
+    penalty = second;
+  }
+  if (third > penalty) {
+    penalty = third;
+  }
+  return static_cast<uint32_t>(penalty);
+}
+
+} // namespace
+
+bool ReadVertexFromMap(OverlayVertex& vertex, ostrellib::files::ArchiveReadBuffer* stream, uint32_t vertexId,
+                       uint32_t mapTag) {
+  vertex.Clear();
+  if (stream == nullptr || stream->Archive() == nullptr) {
+    return false;
+  }
+  const std::streamoff target = vertexId;
+  if (stream->pubseekpos(target) != std::streampos(target)) {
+    return false;
+  }
+  VertexBitReader bits(stream);
+  uint32_t edgeCount = 0;
+  uint32_t level = 0;
+  uint32_t mask = 0;
+  uint32_t incomingCount = 0;
+  if (!bits.Read(32, &vertex.id) || !bits.Read(12, &edgeCount) || !bits.Read(2, &level) || !bits.Read(2, &mask) ||
+      !bits.Read(16, &incomingCount)) {
+    return false;
+  }
+  vertex.level = static_cast<uint8_t>(level);
+  vertex.foreignMask = static_cast<uint8_t>(mask);
+  vertex.incomingIds.resize(incomingCount);
+  for (uint32_t& id : vertex.incomingIds) {
+    if (!bits.Read(32, &id)) {
+      return false;
+    }
+  }
+  vertex.edges.resize(edgeCount);
+  for (OverlayEdge& edge : vertex.edges) {
+    uint32_t directions = 0;
+    uint32_t groups = 0;
+    if (!bits.Read(30, &edge.target) || !bits.Read(2, &directions) || !bits.Read(4, &groups)) {
+      return false;
+    }
+    edge.directions = static_cast<uint16_t>(directions);
+    for (uint32_t g = 0; g < groups; ++g) {
+      uint32_t profileMask = 0;
+      uint32_t cost = 0;
+      if (!bits.Read(8, &profileMask) || !bits.Read(24, &cost)) {
+        return false;
+      }
+      for (unsigned p = 0; p < 8; ++p) {
+        if ((profileMask >> p) & 1) {
+          edge.costs[p] = cost;
+        }
+      }
+    }
+    uint32_t singleVia = 0;
+    if (!bits.Read(1, &singleVia)) {
+      return false;
+    }
+    if (singleVia != 0) {
+      uint32_t middle = 0;
+      if (!bits.Read(32, &middle)) {
+        return false;
+      }
+      edge.viaCount = OverlayEdge::kSingleVia;
+      edge.viaIds.assign(1, middle);
+    } else {
+      uint32_t viaCount = 0;
+      if (!bits.Read(7, &viaCount)) {
+        return false;
+      }
+      edge.viaCount = static_cast<int16_t>(viaCount);
+      edge.viaIds.resize(viaCount);
+      for (uint32_t& id : edge.viaIds) {
+        if (!bits.Read(32, &id)) {
+          return false;
+        }
+      }
+    }
+    edge.targetMap = mapTag;
+  }
+  return true;
+}
+
+OverlayGraph::OverlayGraph() : foreignFinder_(*this), baseFinder_(*this) {}
+
+OverlayGraph::~OverlayGraph() = default;
+
+void OverlayGraph::ResetCurrentVertex() {
+  currentKey_ = VertexKey::None();
+  currentDirection_ = 0;
+}
+
+void OverlayGraph::RefreshCrossings() {
+  MapSet* maps = GetMapSet();
+  const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
+  if (crossingsRead_ && changeCount == crossingsChangeCount_) {
+    return;
+  }
+  crossingsRead_ = true;
+  crossingsChangeCount_ = changeCount;
+  std::vector<BorderCrossing> crossings;
+  for (uint32_t m = 0; maps != nullptr && m < maps->Size(); ++m) {
+    if (maps->Get(m) == nullptr) {
+      continue;
+    }
+    for (const BorderRecord& record : ReadBorderSection(m)) {
+      // The record's key is the directed segment whose travel end lies on the
+      // crossing: the backward search goes on with it, the forward search
+      // with the same segment the other way.
+      const uint32_t segment = record.key & 0x3FFFFFFFu;
+      const uint32_t direction = record.key >> 31;
+      BorderCrossing crossing;
+      crossing.x = record.x;
+      crossing.y = record.y;
+      crossing.mapIndex = m;
+      crossing.backwardId = segment | VertexKey::kPseudoVertex | (direction << 31);
+      crossing.forwardId = segment | VertexKey::kPseudoVertex | ((1 - direction) << 31);
+      crossings.push_back(crossing);
+    }
+  }
+  foreignFinder_.SetCrossings(std::move(crossings), true);
+}
+
+OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key) {
+  RefreshCrossings();
+  // Finder and foreign edges depend on the direction: the buffer is reused
+  // only for the same key in the same direction.
+  if (key == currentKey_ && direction == currentDirection_) {
+    return &current_;
+  }
+  currentKey_ = VertexKey::None();
+  if (IsPseudoVertex(key.vertexId)) {
+    current_.Clear();
+    current_.id = key.vertexId & ~VertexKey::kPseudoVertex;
+    baseFinder_.FillBaseSync(key.mapId, current_, direction);
+    const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
+    if ((current_.foreignMask & bit) != 0) {
+      foreignFinder_.FillForeign(key.mapId, current_, direction);
+    }
+    currentKey_ = key;
+    currentDirection_ = direction;
+    return &current_;
+  }
+  MapArchive* map = MapFromMapSet(key.mapId);
+  if (map == nullptr || map->RoutingData() == nullptr ||
+      !ReadVertexFromMap(current_, map->RoutingData(), key.vertexId, map->Parameters().mapTag)) {
+    return nullptr;
+  }
+  const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
+  if ((current_.foreignMask & bit) != 0) {
+    foreignFinder_.FillForeign(key.mapId, current_, direction);
+  }
+  const uint32_t slot = profile_ % 8;
+  size_t open = 0;
+  for (const OverlayEdge& edge : current_.edges) {
+    if (edge.costs[slot] != kClosedCost) {
+      ++open;
+    }
+  }
+  if (open == 0) {
+    baseFinder_.FillBaseSync(key.mapId, current_, direction);
+    current_.level = 0;
+  }
+  if (!turnPenalties.empty() && profile_ < 8 && turnPenalties.count(key) != 0) {
+    if (!_BuildBackEdges(current_, key)) {
+      return nullptr;
+    }
+  }
+  currentKey_ = key;
+  currentDirection_ = direction;
+  return &current_;
+}
+
+uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expanded, uint32_t direction) const {
+  const OverlayEdge& edge = at.Edge();
+  const uint16_t needed = direction != 0 ? OverlayEdge::kBackward : OverlayEdge::kForward;
+  if ((edge.directions & needed) == 0) {
+    return kClosedCost;
+  }
+  const uint32_t slotCost = edge.costs[profile_ % 8];
+  if (profile_ >= 8) {
+    return slotCost;
+  }
+  uint32_t penalty = 0;
+  if (!vertexPenalties.empty() || !segmentPenalties.empty()) {
+    const VertexKey x = direction != 0 ? VertexKey{edge.targetMap, edge.target} : expanded;
+    if (IsPseudoVertex(x.vertexId)) {
+      const auto found = segmentPenalties.find(VertexKey{x.mapId, x.vertexId & ~VertexKey::kPseudoVertex});
+      if (found != segmentPenalties.end()) {
+        penalty = PenaltyOf(found->second);
+      }
+    } else {
+      const auto found = vertexPenalties.find(x);
+      if (found != vertexPenalties.end()) {
+        penalty = PenaltyOf(found->second);
+      }
+    }
+  }
+  if (!turnPenalties.empty() && !IsPseudoVertex(expanded.vertexId)) {
+    const VertexKey owner = edge.turnIndex != 0 ? VertexKey{edge.targetMap, edge.target} : expanded;
+    const uint16_t index = static_cast<uint16_t>(edge.turnIndex != 0 ? edge.turnIndex : at.position);
+    const auto table = turnPenalties.find(owner);
+    if (table != turnPenalties.end()) {
+      const auto entry = table->second.find(index);
+      if (entry != table->second.end()) {
+        penalty += TurnPenalty(entry->second);
+      }
+    }
+  }
+  const uint32_t cost = slotCost + penalty;
+  return cost < penalty ? kClosedCost : cost;
+}
+
+bool OverlayGraph::ReadVertex(OverlayVertex& vertex, uint32_t mapId, uint32_t vertexId) {
+  MapArchive* map = MapFromMapSet(mapId);
+  if (map == nullptr || map->RoutingData() == nullptr ||
+      !ReadVertexFromMap(vertex, map->RoutingData(), vertexId, map->Parameters().mapTag)) {
+    LMV_LOG(g_logRouteGraph, kError, "Cannot read the vertex %u", vertexId);
+    return false;
+  }
+  return true;
+}
+
+bool OverlayGraph::CacheReadVertex(OverlayVertex** vertex, uint32_t mapId, uint32_t vertexId) {
+  const VertexKey key{mapId, vertexId};
+  const auto found = cache_.find(key);
+  if (found != cache_.end()) {
+    *vertex = found->second.get();
+    return true;
+  }
+  auto buffer = std::make_unique<OverlayVertex>();
+  if (!ReadVertex(*buffer, mapId, vertexId)) {
+    return false;
+  }
+  *vertex = buffer.get();
+  cache_.emplace(key, std::move(buffer));
+  return true;
+}
+
+bool OverlayGraph::_BuildBackEdges(OverlayVertex& vertex, const VertexKey& key) {
+  if (!vertex.backEdges.empty()) {
+    return true;
+  }
+  std::unordered_set<uint32_t> middles;
+  for (size_t i = 0; i < vertex.edges.size(); ++i) {
+    const OverlayEdge& edge = vertex.edges[i];
+    if (edge.viaCount != OverlayEdge::kSingleVia || !middles.insert(edge.MiddleVertex()).second) {
+      continue;
+    }
+    if (!_FindBackEdge(vertex, key, edge.MiddleVertex())) {
+      return false;
+    }
+  }
+  for (size_t i = 0; i < vertex.incomingIds.size(); ++i) {
+    if (!_FindBackEdge(vertex, key, vertex.incomingIds[i])) {
+      return false;
+    }
+  }
+  for (OverlayEdge& edge : vertex.backEdges) {
+    edge.targetMap = key.mapId;
+  }
+  return true;
+}
+
+bool OverlayGraph::_FindBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId) {
+  const uint32_t mapId = key.mapId;
+  OverlayVertex temporary;
+  OverlayVertex* source = &temporary;
+  if (cacheFlag != 0 ? !CacheReadVertex(&source, mapId, sourceId) : !ReadVertex(temporary, mapId, sourceId)) {
+    return false;
+  }
+  bool matched = false;
+  for (size_t i = 0; i < source->edges.size(); ++i) {
+    const OverlayEdge& edge = source->edges[i];
+    // Edges name their targets by record offset, the key's vertex id (the
+    // vertex's stored id is its segment's).
+    if (edge.target != key.vertexId) {
+      continue;
+    }
+    OverlayEdge copy = edge;
+    copy.directions = static_cast<uint16_t>(((edge.directions & 1) << 1) | ((edge.directions >> 1) & 1));
+    copy.target = sourceId;
+    copy.turnIndex = static_cast<uint32_t>(i) + 65536u * source->level;
+    vertex.backEdges.push_back(std::move(copy));
+    matched = true;
+  }
+  if (!matched) {
+    LMV_LOG(g_logRouteGraph, kError, "Cannot find backedge from vertex %u to vertex %u", sourceId, key.vertexId);
+    return false;
+  }
+  return true;
+}
+
+} // namespace ostrellib::routing

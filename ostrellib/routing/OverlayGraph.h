@@ -1,0 +1,109 @@
+// The routing graph that the route search walks: vertices are directed road
+// segments, edges transitions between them with one cost per profile;
+// shortcut edges stand for a path through a middle vertex. The graph is
+// stored per map as one bit-packed record per vertex in the map's routing
+// data ("ROUT") and decoded on demand into one reusable vertex buffer.
+// Segment pseudo-vertices (bit 30 of the vertex id) and graph vertices
+// without edges for the active profile get their edges from the road map
+// (BaseNeighbourFinder); vertices at a map border get edges into other maps
+// (ForeignNeighbourFinder), from a crossing list that the graph fills from
+// every map's "BORD" section whenever the map set has changed.
+//
+// Threads: the graph lives on the thread that owns the view and takes no
+// lock. The current vertex buffer stays valid until the next GetVertex for
+// another key or direction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "ostrellib/journey/VertexKey.h"
+#include "ostrellib/routing/NeighbourFinder.h"
+#include "ostrellib/routing/OverlayVertex.h"
+
+namespace ostrellib::files {
+class ArchiveReadBuffer;
+}
+
+namespace ostrellib::routing {
+
+// Decodes the record at byte offset `vertexId` of the routing data into the
+// buffer; every edge's target map becomes `mapTag`. False when the stream
+// has no archive or the record runs past the data.
+bool ReadVertexFromMap(OverlayVertex& vertex, ostrellib::files::ArchiveReadBuffer* stream, uint32_t vertexId,
+                       uint32_t mapTag);
+
+// One entry of the turn penalty table.
+struct TurnRecord {
+  uint16_t a = 0;
+  uint32_t b = 0;
+  uint16_t c = 0;
+  uint16_t t = 0;
+};
+
+// Where an edge lies: a vertex buffer and the position counted over its
+// edges and then its back edges.
+struct EdgePosition {
+  const OverlayVertex* vertex = nullptr;
+  size_t position = 0;
+  const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
+};
+
+class OverlayGraph {
+public:
+  static constexpr uint32_t kSearchForward = 0;
+  static constexpr uint32_t kSearchBackward = 1;
+
+  OverlayGraph();
+  ~OverlayGraph();
+  OverlayGraph(const OverlayGraph&) = delete;
+  OverlayGraph& operator=(const OverlayGraph&) = delete;
+
+  // 0..7: the cost slot that EdgeCost reads; 8 and above: the overlay is not
+  // used and the search runs on segment pseudo-vertices.
+  uint32_t Profile() const { return profile_; }
+  void SetProfile(uint32_t profile) { profile_ = profile; }
+
+  // The vertex buffer for the key as seen by the search direction; null when
+  // it cannot be read.
+  OverlayVertex* GetVertex(uint32_t direction, const VertexKey& key);
+  // Forgets the current vertex (the next GetVertex decodes again).
+  void ResetCurrentVertex();
+  const VertexKey& CurrentKey() const { return currentKey_; }
+
+  // Cost of the edge for the search direction with the penalties;
+  // kClosedCost when the edge cannot be used.
+  uint32_t EdgeCost(const EdgePosition& at, const VertexKey& expanded, uint32_t direction) const;
+
+  bool ReadVertex(OverlayVertex& vertex, uint32_t mapId, uint32_t vertexId);
+  bool CacheReadVertex(OverlayVertex** vertex, uint32_t mapId, uint32_t vertexId);
+  bool _BuildBackEdges(OverlayVertex& vertex, const VertexKey& key);
+  // The edges of the source vertex into the vertex of the key, reversed.
+  bool _FindBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId);
+
+  // Penalty tables (nothing in the library fills them).
+  std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertexPenalties;
+  std::unordered_map<VertexKey, uint32_t, VertexKeyHash> segmentPenalties;
+  std::unordered_map<VertexKey, std::unordered_map<uint16_t, TurnRecord>, VertexKeyHash> turnPenalties;
+  // Back edges read their source vertices through the vertex cache.
+  uint8_t cacheFlag = 0;
+
+  ForeignNeighbourFinder& ForeignFinder() { return foreignFinder_; }
+  // Reads every map's "BORD" section into the foreign finder's crossing list
+  // when the map set changed since the last time.
+  void RefreshCrossings();
+
+private:
+  OverlayVertex current_;
+  VertexKey currentKey_ = VertexKey::None();
+  uint32_t currentDirection_ = 0;
+  uint32_t profile_ = 0;
+  std::unordered_map<VertexKey, std::unique_ptr<OverlayVertex>, VertexKeyHash> cache_;
+  ForeignNeighbourFinder foreignFinder_;
+  BaseNeighbourFinder baseFinder_;
+  bool crossingsRead_ = false;
+  uint32_t crossingsChangeCount_ = 0;
+};
+
+} // namespace ostrellib::routing
