@@ -15,4 +15,14 @@ lmv_add_test(ostrellib_route_calculator_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteCostsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteCalculatorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteUnpackTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFuzzInput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFuzzReplayTest.cpp
   LIBS ostrellib_route_calculator lmv_map_writer THREADS)
+
+lmv_add_fuzzer(route_calculator_fuzzer
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/fuzz/RouteCalculatorFuzzer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFuzzInput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../position/tests/RoadMapFixture.cpp
+  LIBS ostrellib_route_calculator lmv_map_writer)
