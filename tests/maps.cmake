@@ -3,3 +3,9 @@
 lmv_add_library(lmv_map_writer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/maps/MapWriter.cpp
   LIBS lmv_test_support)
+
+# Generated road networks with their routing data, and the reference
+# Dijkstra, for the routing tests and benchmarks.
+lmv_add_library(lmv_road_network
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/maps/RoadNetwork.cpp
+  LIBS lmv_map_writer)

@@ -97,10 +97,16 @@ bool ReadVertexFromMap(OverlayVertex& vertex, ostrellib::files::ArchiveReadBuffe
   }
   vertex.level = static_cast<uint8_t>(level);
   vertex.foreignMask = static_cast<uint8_t>(mask);
+  // The header fills two words exactly: the incoming ids are whole words.
   vertex.incomingIds.resize(incomingCount);
-  for (uint32_t& id : vertex.incomingIds) {
-    if (!bits.Read(32, &id)) {
+  if (incomingCount != 0) {
+    const std::streamsize bytes = static_cast<std::streamsize>(incomingCount) * 4;
+    if (stream->sgetn(reinterpret_cast<char*>(vertex.incomingIds.data()), bytes) != bytes) {
       return false;
+    }
+    for (uint32_t& id : vertex.incomingIds) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(&id);
+      id = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     }
   }
   vertex.edges.resize(edgeCount);

@@ -1,0 +1,882 @@
+#include "tests/maps/RoadNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <queue>
+#include <random>
+#include <stdexcept>
+
+namespace road_network {
+
+namespace {
+
+constexpr uint32_t kClassFactor[10] = {217, 217, 230, 243, 256, 256, 384, 512, 768, 1024};
+constexpr uint32_t kKindFactor[8] = {0, 0, 0, 26, 13, 13, 26, 256};
+constexpr uint32_t kStoredCostLimit = 0x1000000u;  // costs are stored in 24 bits
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+uint32_t Saturate(uint64_t value) {
+  return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+uint32_t Network::StartJunction(uint32_t directed) const {
+  const Segment& s = segments[directed / 2];
+  return (directed & 1) == 0 ? s.from : s.to;
+}
+
+uint32_t Network::EndJunction(uint32_t directed) const {
+  const Segment& s = segments[directed / 2];
+  return (directed & 1) == 0 ? s.to : s.from;
+}
+
+bool Network::IsOpen(uint32_t directed) const {
+  return ((segments[directed / 2].word0 >> ((directed & 1) == 0 ? 14 : 13)) & 1) != 0;
+}
+
+bool Network::IsProhibited(uint32_t from, uint32_t to) const {
+  return std::binary_search(prohibited.begin(), prohibited.end(), (uint64_t{from} << 32) | to);
+}
+
+std::pair<int32_t, int32_t> Network::Place(uint32_t junction, uint32_t map) const {
+  const Junction& j = junctions[junction];
+  if (map == 1 && j.border) {
+    return {j.x + borderOffsetX, j.y + borderOffsetY};
+  }
+  return {j.x, j.y};
+}
+
+uint32_t Network::SegmentCost(uint32_t directed, uint32_t profile) const {
+  const Segment& s = segments[directed / 2];
+  const uint32_t direction = directed & 1;
+  const uint32_t w = s.word0;
+  const uint32_t kind = (w >> 2) & 7;
+  const uint32_t cls = (w >> 5) & 15;
+  const uint32_t fixed = s.length * 36 / 450;
+  if (profile >= 12) {
+    return kInfinity;
+  }
+  if (profile >= 8) {
+    return fixed * (kind == 7 ? 5 : 6) / 6 + (((w >> 26) & 1) == 0 ? kPenalty : 0);
+  }
+  uint32_t speed = (w >> 15) & 0xFF;
+  if (speed == 0) {
+    speed = ((w >> 25) & 1) != 0 ? 115 : 30;
+  }
+  const uint32_t timed = s.length * 36 / (speed * 10);
+  const uint32_t factor = (cls < 10 ? kClassFactor[cls] : 256) + kKindFactor[kind];
+  uint32_t cost = ((profile < 4 ? timed : fixed) * factor) >> 8;
+  if (!IsOpen(directed)) {
+    cost += kPenalty;
+  }
+  const bool flagT = s.flagT[direction];
+  const uint32_t condition = profile % 4;
+  if ((condition == 1 && kind != 0) || (condition == 2 && !flagT) || (condition == 3 && kind != 0 && !flagT)) {
+    cost += 0x40000u;
+  }
+  return cost;
+}
+
+uint32_t Network::MoveCost(uint32_t from, uint32_t to, uint32_t profile) const {
+  const uint32_t junction = EndJunction(from);
+  if (StartJunction(to) != junction) {
+    return kInfinity;
+  }
+  const Segment& a = segments[from / 2];
+  const Segment& b = segments[to / 2];
+  if (a.map != b.map) {
+    return junctions[junction].border ? 30 : kInfinity;
+  }
+  const uint64_t cost = SegmentCost(from, profile);
+  if (profile >= 8) {
+    return Saturate(cost);
+  }
+  if (from / 2 == to / 2) {
+    // A turn-around: the forward search charges a closed target direction,
+    // the backward search a closed source direction; the cheaper of the two.
+    return Saturate(cost + 36000 + (!IsOpen(from) && !IsOpen(to) ? kPenalty : 0));
+  }
+  uint64_t extra = 0;
+  if (IsProhibited(from, to)) {
+    extra += kPenalty;
+  }
+  const bool zFrom = ((a.word0 >> 23) & 1) != 0;
+  const bool zTo = ((b.word0 >> 23) & 1) != 0;
+  if (!zFrom && zTo) {
+    extra += kPenalty;
+  }
+  return Saturate(cost + extra);
+}
+
+std::vector<uint32_t> Network::Successors(uint32_t directed) const {
+  std::vector<uint32_t> next;
+  const uint32_t junction = EndJunction(directed);
+  const Segment& own = segments[directed / 2];
+  for (uint32_t t : junctions[junction].segments) {
+    if (t == directed / 2) {
+      next.push_back(directed ^ 1);
+      continue;
+    }
+    if (segments[t].map != own.map && !junctions[junction].border) {
+      continue;
+    }
+    next.push_back(2 * t + (segments[t].from == junction ? 0 : 1));
+  }
+  return next;
+}
+
+Network Network::Generate(const NetworkOptions& options) {
+  Network network;
+  std::mt19937 random(options.seed);
+  auto percent = [&](uint32_t p) { return random() % 100 < p; };
+  auto pick = [&](uint32_t low, uint32_t high) { return low + random() % (high - low + 1); };
+  const uint32_t side =
+      std::max<uint32_t>(3, static_cast<uint32_t>(std::lround(std::sqrt(options.directedSegments / 4.0))));
+  const uint32_t width = side;
+  const uint32_t height = side;
+  const uint32_t borderColumn = width / 2;
+  network.maps.resize(options.twoMaps ? 2 : 1);
+  network.maps[0].tag = 1;
+  network.maps[0].code = std::string("AAA\0", 4);
+  if (options.twoMaps) {
+    network.maps[1].tag = 2;
+    network.maps[1].code = std::string("BBB\0", 4);
+  }
+  for (uint32_t j = 0; j < height; ++j) {
+    for (uint32_t i = 0; i < width; ++i) {
+      Junction junction;
+      junction.x = 100000 + 1000 * static_cast<int32_t>(i);
+      junction.y = 100000 + 1000 * static_cast<int32_t>(j);
+      junction.border = options.twoMaps && i == borderColumn;
+      network.junctions.push_back(junction);
+    }
+  }
+  auto addSegment = [&](uint32_t a, uint32_t b, uint32_t map, bool arterial) {
+    Segment s;
+    s.map = map;
+    if (random() % 2 == 0) {
+      std::swap(a, b);
+    }
+    s.from = a;
+    s.to = b;
+    uint32_t kind = 0;
+    uint32_t cls = 0;
+    uint32_t speed = 0;
+    bool fast = false;
+    if (arterial) {
+      cls = pick(1, 2);
+      speed = pick(70, 110);
+    } else {
+      kind = percent(70) ? 0 : std::array<uint32_t, 4>{3, 4, 5, 7}[random() % 4];
+      cls = pick(4, 8);
+      if (percent(50)) {
+        fast = percent(50);
+      } else {
+        speed = pick(25, 50);
+      }
+    }
+    bool open0 = true;
+    bool open1 = true;
+    if (percent(options.closedPercent)) {
+      open0 = open1 = false;
+    } else if (percent(options.oneWayPercent)) {
+      (random() % 2 == 0 ? open0 : open1) = false;
+    }
+    const bool z = percent(options.zPercent);
+    const bool w = percent(97);
+    s.word0 = (kind << 2) | (cls << 5) | (open1 ? 1u << 13 : 0) | (open0 ? 1u << 14 : 0) | (speed << 15) |
+              (z ? 1u << 23 : 0) | (fast ? 1u << 25 : 0) | (w ? 1u << 26 : 0);
+    s.length = pick(1800, 3200);
+    s.flagT = {percent(70), percent(70)};
+    const uint32_t index = static_cast<uint32_t>(network.segments.size());
+    s.localId = static_cast<uint32_t>(network.maps[map].segments.size()) + 1;
+    network.maps[map].segments.push_back(index);
+    network.junctions[s.from].segments.push_back(index);
+    network.junctions[s.to].segments.push_back(index);
+    network.segments.push_back(s);
+  };
+  for (uint32_t j = 0; j < height; ++j) {
+    for (uint32_t i = 0; i < width; ++i) {
+      const uint32_t here = j * width + i;
+      if (i + 1 < width) {
+        const uint32_t map = options.twoMaps && i + 1 > borderColumn ? 1 : 0;
+        addSegment(here, here + 1, map, j % 8 == 3);
+      }
+      if (j + 1 < height) {
+        const uint32_t map = options.twoMaps && i > borderColumn ? 1 : 0;
+        addSegment(here, here + width, map, i % 8 == 5);
+      }
+    }
+  }
+  // Prohibited turns between segments of one map.
+  for (uint32_t junction = 0; junction < network.junctions.size(); ++junction) {
+    for (uint32_t a : network.junctions[junction].segments) {
+      const uint32_t arriving = 2 * a + (network.segments[a].to == junction ? 0 : 1);
+      for (uint32_t b : network.junctions[junction].segments) {
+        if (a == b || network.segments[a].map != network.segments[b].map) {
+          continue;
+        }
+        const uint32_t leaving = 2 * b + (network.segments[b].from == junction ? 0 : 1);
+        if (percent(options.prohibitedPercent)) {
+          network.prohibited.push_back((uint64_t{arriving} << 32) | leaving);
+        }
+      }
+    }
+  }
+  std::sort(network.prohibited.begin(), network.prohibited.end());
+  network.borderOffsetX = options.borderOffsetX;
+  network.borderOffsetY = options.borderOffsetY;
+  return network;
+}
+
+// ---------------------------------------------------------------------------
+// Overlay writer.
+
+namespace {
+
+struct Arc {
+  uint32_t other;
+  uint32_t middle;  // kNone: an edge of the road network
+  Costs cost;
+};
+
+// Least significant bit first, into little-endian 32-bit words.
+class LsbBitWriter {
+public:
+  void Put(uint32_t value, unsigned bits) {
+    for (unsigned i = 0; i < bits; ++i) {
+      if (used_ % 32 == 0) {
+        words_.push_back(0);
+      }
+      if ((value >> i) & 1) {
+        words_.back() |= 1u << (used_ % 32);
+      }
+      ++used_;
+    }
+  }
+  void AppendTo(map_writer::Bytes& out) const {
+    for (uint32_t word : words_) {
+      archive_fixtures::PutLe32(out, word);
+    }
+  }
+  size_t WordCount() const { return words_.size(); }
+
+private:
+  std::vector<uint32_t> words_;
+  size_t used_ = 0;
+};
+
+// Groups of profiles with one cost: {mask, cost}.
+std::vector<std::pair<uint32_t, uint32_t>> CostGroups(const Costs& cost) {
+  std::vector<std::pair<uint32_t, uint32_t>> groups;
+  for (int p = 0; p < kProfiles; ++p) {
+    if (cost[p] == kInfinity) {
+      continue;
+    }
+    bool merged = false;
+    for (auto& group : groups) {
+      if (group.second == cost[p]) {
+        group.first |= 1u << p;
+        merged = true;
+      }
+    }
+    if (!merged) {
+      groups.emplace_back(1u << p, cost[p]);
+    }
+  }
+  return groups;
+}
+
+class Contraction {
+public:
+  Contraction(const Network& network, uint32_t map, const OverlayOptions& options)
+      : network_(network), map_(map), options_(options) {
+    const auto& list = network.maps[map].segments;
+    n_ = static_cast<uint32_t>(list.size() * 2);
+    out_.resize(n_);
+    in_.resize(n_);
+    core_.assign(n_, false);
+    contracted_.assign(n_, false);
+    rank_.assign(n_, kNone);
+    distance_.assign(n_, kInfinity);
+    for (int p = 0; p < kProfiles; ++p) {
+      if ((options.profileMask >> p) & 1) {
+        profiles_.push_back(p);
+      }
+    }
+    for (uint32_t v = 0; v < n_; ++v) {
+      const uint32_t directed = Global(v);
+      const Segment& s = network.segments[directed / 2];
+      core_[v] = network.junctions[s.from].border || network.junctions[s.to].border;
+      for (uint32_t next : network.Successors(directed)) {
+        if (network.segments[next / 2].map != map) {
+          continue;
+        }
+        Arc arc{Local(next), kNone, {}};
+        arc.cost.fill(kInfinity);
+        bool any = false;
+        for (int p : profiles_) {
+          const uint32_t c = network.MoveCost(directed, next, static_cast<uint32_t>(p));
+          if (c < kStoredCostLimit) {
+            arc.cost[p] = c;
+            any = true;
+          }
+        }
+        if (any) {
+          out_[v].push_back(arc);
+          in_[arc.other].push_back(Arc{v, kNone, arc.cost});
+        }
+      }
+    }
+  }
+
+  uint32_t Global(uint32_t local) const { return 2 * network_.maps[map_].segments[local / 2] + (local & 1); }
+  uint32_t Local(uint32_t directed) const { return 2 * (network_.segments[directed / 2].localId - 1) + (directed & 1); }
+
+  // Contracts every vertex but the border ones, cheapest first by edge
+  // difference, contracted neighbours and depth, with lazy updates.
+  void Run(Overlay& overlay) {
+    std::vector<int64_t> priority(n_, 0);
+    std::vector<uint32_t> deleted(n_, 0);
+    std::vector<uint32_t> depth(n_, 0);
+    using Item = std::pair<int64_t, uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    auto evaluate = [&](uint32_t v) {
+      uint32_t removed = 0;
+      const uint32_t added = Contract(v, overlay, false, &removed);
+      return 4 * (int64_t{added} - int64_t{removed}) + 2 * int64_t{deleted[v]} + depth[v];
+    };
+    for (uint32_t v = 0; v < n_; ++v) {
+      if (!core_[v]) {
+        priority[v] = evaluate(v);
+        queue.emplace(priority[v], v);
+      }
+    }
+    uint32_t next = 0;
+    while (!queue.empty()) {
+      const auto [p, v] = queue.top();
+      queue.pop();
+      if (contracted_[v] || p != priority[v]) {
+        continue;
+      }
+      const int64_t fresh = evaluate(v);
+      if (!queue.empty() && fresh > queue.top().first) {
+        priority[v] = fresh;
+        queue.emplace(fresh, v);
+        continue;
+      }
+      std::vector<uint32_t> neighbours;
+      for (const Arc& arc : in_[v]) {
+        neighbours.push_back(arc.other);
+      }
+      for (const Arc& arc : out_[v]) {
+        neighbours.push_back(arc.other);
+      }
+      Contract(v, overlay, true, nullptr);
+      rank_[v] = next++;
+      std::sort(neighbours.begin(), neighbours.end());
+      neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+      for (uint32_t w : neighbours) {
+        if (w == v || contracted_[w] || core_[w]) {
+          continue;
+        }
+        ++deleted[w];
+        const uint32_t deeper = std::max(depth[w], depth[v] + 1);
+        priority[w] += 2 + (deeper - depth[w]);
+        depth[w] = deeper;
+        queue.emplace(priority[w], w);
+      }
+    }
+    contractedCount_ = next;
+  }
+
+  void Write(Overlay& overlay) {
+    struct Edge {
+      uint32_t target;
+      uint32_t directions;
+      uint32_t middle;
+      Costs cost;
+    };
+    std::vector<std::vector<Edge>> edges(n_);
+    std::vector<std::vector<uint32_t>> incoming(n_);
+    auto higher = [&](uint32_t v, uint32_t w) -> bool {
+      if (core_[v]) {
+        return core_[w];
+      }
+      return core_[w] || rank_[w] > rank_[v];
+    };
+    for (uint32_t v = 0; v < n_; ++v) {
+      for (const Arc& arc : out_[v]) {
+        if (arc.other != v && higher(v, arc.other)) {
+          edges[v].push_back(Edge{arc.other, 1, arc.middle, arc.cost});
+        }
+      }
+      for (const Arc& arc : in_[v]) {
+        if (arc.other != v && higher(v, arc.other)) {
+          edges[v].push_back(Edge{arc.other, 2, arc.middle, arc.cost});
+        }
+      }
+      if (edges[v].size() > 4095) {
+        throw std::runtime_error("a vertex with more than 4095 edges");
+      }
+      for (const Edge& edge : edges[v]) {
+        if (incoming[edge.target].empty() || incoming[edge.target].back() != v) {
+          incoming[edge.target].push_back(v);
+        }
+      }
+    }
+    // Record sizes first: edges name their targets by record offset.
+    overlay.vertexOffset.assign(n_, 0);
+    uint64_t offset = 4;
+    for (uint32_t v = 0; v < n_; ++v) {
+      overlay.vertexOffset[v] = static_cast<uint32_t>(offset);
+      if (incoming[v].size() > 0xFFFF) {
+        incoming[v].resize(0xFFFF);  // only back edges read them
+      }
+      uint64_t bits = 64 + 32 * incoming[v].size();
+      for (const Edge& edge : edges[v]) {
+        bits += 30 + 2 + 4 + 32 * CostGroups(edge.cost).size() + 1 + (edge.middle != kNone ? 32 : 7);
+      }
+      offset += 4 * ((bits + 31) / 32);
+    }
+    if (offset >= (1u << 30)) {
+      throw std::runtime_error("routing data above 2^30 bytes");
+    }
+    overlay.data.clear();
+    archive_fixtures::PutLe32(overlay.data, 0);
+    for (uint32_t v = 0; v < n_; ++v) {
+      LsbBitWriter bits;
+      const uint32_t directed = Global(v);
+      const Segment& s = network_.segments[directed / 2];
+      bits.Put(s.localId | ((directed & 1) << 31), 32);
+      bits.Put(static_cast<uint32_t>(edges[v].size()), 12);
+      const bool upper = core_[v] || rank_[v] >= contractedCount_ / 2;
+      bits.Put(upper ? 1 : 0, 2);
+      bits.Put((network_.junctions[s.to].border ? 2 : 0) | (network_.junctions[s.from].border ? 1 : 0), 2);
+      bits.Put(static_cast<uint32_t>(incoming[v].size()), 16);
+      for (uint32_t u : incoming[v]) {
+        bits.Put(overlay.vertexOffset[u], 32);
+      }
+      for (const Edge& edge : edges[v]) {
+        bits.Put(overlay.vertexOffset[edge.target], 30);
+        bits.Put(edge.directions, 2);
+        const auto groups = CostGroups(edge.cost);
+        bits.Put(static_cast<uint32_t>(groups.size()), 4);
+        for (const auto& [mask, cost] : groups) {
+          bits.Put(mask, 8);
+          bits.Put(cost, 24);
+        }
+        if (edge.middle != kNone) {
+          bits.Put(1, 1);
+          bits.Put(overlay.vertexOffset[edge.middle], 32);
+        } else {
+          bits.Put(0, 1);
+          bits.Put(0, 7);
+        }
+        ++overlay.edges;
+      }
+      if (overlay.data.size() != overlay.vertexOffset[v]) {
+        throw std::runtime_error("vertex record size mismatch");
+      }
+      bits.AppendTo(overlay.data);
+    }
+  }
+
+private:
+  // Nested dissection of the grid by junction coordinates: the segments on
+  // a separator line come after everything on either side of it.
+  std::vector<uint32_t> DissectionOrder() {
+    std::vector<uint32_t> depth(n_, 0);
+    std::vector<uint32_t> junctionDepth(network_.junctions.size(), 0);
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (const Junction& j : network_.junctions) {
+      minX = std::min(minX, j.x);
+      maxX = std::max(maxX, j.x);
+      minY = std::min(minY, j.y);
+      maxY = std::max(maxY, j.y);
+    }
+    std::vector<uint32_t> all(network_.junctions.size());
+    for (uint32_t i = 0; i < all.size(); ++i) {
+      all[i] = i;
+    }
+    std::function<void(std::vector<uint32_t>&, int32_t, int32_t, int32_t, int32_t, uint32_t)> split =
+        [&](std::vector<uint32_t>& junctions, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t level) {
+          if (junctions.empty()) {
+            return;
+          }
+          if (junctions.size() <= 4) {
+            for (uint32_t j : junctions) {
+              junctionDepth[j] = level;
+            }
+            return;
+          }
+          const bool vertical = (x1 - x0) >= (y1 - y0);
+          const int32_t middle = vertical ? x0 + ((x1 - x0) / 2000) * 1000 : y0 + ((y1 - y0) / 2000) * 1000;
+          std::vector<uint32_t> low, high;
+          for (uint32_t j : junctions) {
+            const int32_t c = vertical ? network_.junctions[j].x : network_.junctions[j].y;
+            if (c == middle) {
+              junctionDepth[j] = level;
+            } else if (c < middle) {
+              low.push_back(j);
+            } else {
+              high.push_back(j);
+            }
+          }
+          junctions.clear();
+          junctions.shrink_to_fit();
+          if (vertical) {
+            split(low, x0, middle - 1000, y0, y1, level + 1);
+            split(high, middle + 1000, x1, y0, y1, level + 1);
+          } else {
+            split(low, x0, x1, y0, middle - 1000, level + 1);
+            split(high, x0, x1, middle + 1000, y1, level + 1);
+          }
+        };
+    split(all, minX, maxX, minY, maxY, 1);
+    std::vector<uint32_t> order(n_);
+    for (uint32_t v = 0; v < n_; ++v) {
+      const Segment& s = network_.segments[Global(v) / 2];
+      depth[v] = std::min(junctionDepth[s.from], junctionDepth[s.to]);
+      order[v] = v;
+    }
+    std::mt19937 random(12345);
+    std::vector<uint32_t> tie(n_);
+    for (uint32_t& t : tie) {
+      t = random();
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      if (depth[a] != depth[b]) {
+        return depth[a] > depth[b];
+      }
+      return tie[a / 2] != tie[b / 2] ? tie[a / 2] < tie[b / 2] : a < b;
+    });
+    return order;
+  }
+
+  // Distances from `source` in the remaining graph without `skip`, for one
+  // profile, until `bound` or the settle limit.
+  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t bound) {
+    for (uint32_t t : touched_) {
+      distance_[t] = kInfinity;
+    }
+    touched_.clear();
+    using Item = std::pair<uint32_t, uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    distance_[source] = 0;
+    touched_.push_back(source);
+    queue.emplace(0, source);
+    uint32_t settled = 0;
+    while (!queue.empty()) {
+      const auto [d, v] = queue.top();
+      queue.pop();
+      if (d != distance_[v]) {
+        continue;
+      }
+      if (d > bound || ++settled > options_.witnessSettleLimit) {
+        break;
+      }
+      for (const Arc& arc : out_[v]) {
+        if (arc.other == skip || contracted_[arc.other] || arc.cost[profile] == kInfinity) {
+          continue;
+        }
+        const uint64_t next = uint64_t{d} + arc.cost[profile];
+        if (next < distance_[arc.other]) {
+          if (distance_[arc.other] == kInfinity) {
+            touched_.push_back(arc.other);
+          }
+          distance_[arc.other] = static_cast<uint32_t>(next);
+          queue.emplace(static_cast<uint32_t>(next), arc.other);
+        }
+      }
+    }
+  }
+
+  // The cheapest live arcs from v by neighbour, per profile.
+  static void Cheapest(const std::vector<Arc>& arcs, uint32_t self, const std::vector<bool>& contracted,
+                       std::vector<std::pair<uint32_t, Costs>>& result) {
+    result.clear();
+    for (const Arc& arc : arcs) {
+      if (arc.other == self || contracted[arc.other]) {
+        continue;
+      }
+      auto found = std::find_if(result.begin(), result.end(), [&](const auto& r) { return r.first == arc.other; });
+      if (found == result.end()) {
+        result.emplace_back(arc.other, arc.cost);
+      } else {
+        for (int p = 0; p < kProfiles; ++p) {
+          found->second[p] = std::min(found->second[p], arc.cost[p]);
+        }
+      }
+    }
+  }
+
+  // The shortcuts that contracting v needs (added when `apply`); `removed`
+  // receives the number of v's live neighbours.
+  uint32_t Contract(uint32_t v, Overlay& overlay, bool apply, uint32_t* removed) {
+    std::vector<std::pair<uint32_t, Costs>> ins, outs;
+    Cheapest(in_[v], v, contracted_, ins);
+    Cheapest(out_[v], v, contracted_, outs);
+    if (removed != nullptr) {
+      *removed = static_cast<uint32_t>(ins.size() + outs.size());
+    }
+    uint32_t added = 0;
+    for (const auto& [u, inCost] : ins) {
+      std::vector<Costs> via(outs.size());
+      std::vector<bool> needed(outs.size(), false);
+      for (size_t k = 0; k < outs.size(); ++k) {
+        via[k].fill(kInfinity);
+        for (int p : profiles_) {
+          if (inCost[p] != kInfinity && outs[k].second[p] != kInfinity) {
+            const uint64_t sum = uint64_t{inCost[p]} + outs[k].second[p];
+            if (sum < kStoredCostLimit) {
+              via[k][p] = static_cast<uint32_t>(sum);
+            }
+          }
+        }
+      }
+      for (int p : profiles_) {
+        uint32_t bound = 0;
+        bool any = false;
+        for (size_t k = 0; k < outs.size(); ++k) {
+          if (outs[k].first != u && via[k][p] != kInfinity) {
+            bound = std::max(bound, via[k][p]);
+            any = true;
+          }
+        }
+        if (!any) {
+          continue;
+        }
+        Witness(u, v, p, bound);
+        for (size_t k = 0; k < outs.size(); ++k) {
+          if (outs[k].first != u && via[k][p] != kInfinity && distance_[outs[k].first] > via[k][p]) {
+            needed[k] = true;
+          }
+        }
+      }
+      for (size_t k = 0; k < outs.size(); ++k) {
+        if (!needed[k]) {
+          continue;
+        }
+        ++added;
+        if (!apply) {
+          continue;
+        }
+        const uint32_t w = outs[k].first;
+        out_[u].push_back(Arc{w, v, via[k]});
+        in_[w].push_back(Arc{u, v, via[k]});
+        ++overlay.shortcuts;
+      }
+    }
+    if (!apply) {
+      return added;
+    }
+    contracted_[v] = true;
+    // The live neighbours forget v: their lists keep only arcs among the
+    // vertices still to contract, which are the ones their records need.
+    auto forget = [&](std::vector<Arc>& arcs) {
+      arcs.erase(std::remove_if(arcs.begin(), arcs.end(), [&](const Arc& arc) { return arc.other == v; }), arcs.end());
+    };
+    for (const auto& [u, cost] : ins) {
+      forget(out_[u]);
+    }
+    for (const auto& [w, cost] : outs) {
+      forget(in_[w]);
+    }
+    return added;
+  }
+
+  const Network& network_;
+  uint32_t map_;
+  OverlayOptions options_;
+  uint32_t n_ = 0;
+  uint32_t contractedCount_ = 0;
+  std::vector<int> profiles_;
+  std::vector<std::vector<Arc>> out_;
+  std::vector<std::vector<Arc>> in_;
+  std::vector<bool> core_;
+  std::vector<bool> contracted_;
+  std::vector<uint32_t> rank_;
+  std::vector<uint32_t> distance_;
+  std::vector<uint32_t> touched_;
+};
+
+} // namespace
+
+Overlay BuildOverlay(const Network& network, uint32_t map, const OverlayOptions& options) {
+  Overlay overlay;
+  Contraction contraction(network, map, options);
+  contraction.Run(overlay);
+  contraction.Write(overlay);
+  return overlay;
+}
+
+// ---------------------------------------------------------------------------
+// Map files.
+
+namespace {
+
+map_writer::Bytes RoadAttributeBytes(const Network& network, uint32_t index, const Overlay* overlay) {
+  const Segment& s = network.segments[index];
+  std::vector<uint32_t> words(6, 0);
+  words[0] = s.word0;
+  const uint32_t local = 2 * (s.localId - 1);
+  words[2] = overlay != nullptr ? overlay->vertexOffset[local] : 0xFFFFFFFFu;
+  words[3] = overlay != nullptr ? overlay->vertexOffset[local + 1] : 0xFFFFFFFFu;
+  words[5] = s.length;
+  // List A at the digitised end, list B at the digitised start.
+  for (int list = 0; list < 2; ++list) {
+    const uint32_t junction = list == 0 ? s.to : s.from;
+    const uint32_t arriving = 2 * index + (list == 0 ? 0 : 1);
+    const uint32_t leaving = arriving ^ 1;
+    std::vector<uint32_t> connections;
+    for (uint32_t t : network.junctions[junction].segments) {
+      if (t == index || network.segments[t].map != s.map) {
+        continue;
+      }
+      const uint32_t out = 2 * t + (network.segments[t].from == junction ? 0 : 1);
+      const uint32_t in = out ^ 1;
+      uint32_t word = network.segments[t].localId | ((out & 1) << 31);
+      if (network.IsProhibited(arriving, out)) {
+        word |= 1u << 30;
+      }
+      if (network.IsProhibited(in, leaving)) {
+        word |= 1u << 29;
+      }
+      connections.push_back(word);
+    }
+    words.push_back((static_cast<uint32_t>(connections.size()) << 4) | (s.flagT[list] ? 1u << 17 : 0) |
+                    (network.junctions[junction].border ? 1u << 18 : 0));
+    words.insert(words.end(), connections.begin(), connections.end());
+  }
+  map_writer::Bytes bytes;
+  for (uint32_t word : words) {
+    archive_fixtures::PutLe32(bytes, word);
+  }
+  return bytes;
+}
+
+} // namespace
+
+WrittenMaps WriteMaps(const Network& network, const std::string& name, bool withOverlay,
+                      const OverlayOptions& options) {
+  WrittenMaps written;
+  int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+  for (const Junction& j : network.junctions) {
+    minX = std::min(minX, j.x);
+    maxX = std::max(maxX, j.x);
+    minY = std::min(minY, j.y);
+    maxY = std::max(maxY, j.y);
+  }
+  for (uint32_t m = 0; m < network.maps.size(); ++m) {
+    const MapInfo& info = network.maps[m];
+    Overlay overlay;
+    if (withOverlay) {
+      overlay = BuildOverlay(network, m, options);
+    }
+    map_writer::MapParams params;
+    params.idWidth = 24;
+    params.mapTag = info.tag;
+    params.code = info.code;
+    params.treeFlag = 0;
+    params.bounds = map_writer::MapBounds{minX - 1000, static_cast<uint32_t>(minY - 1000), maxX + 1000,
+                                          static_cast<uint32_t>(maxY + 1000)};
+    map_writer::GrafWriter graf(params);
+    std::vector<uint32_t> offsets;
+    std::vector<map_writer::BorderRecord> borders;
+    for (uint32_t index : info.segments) {
+      const Segment& s = network.segments[index];
+      map_writer::ElementSpec road;
+      road.kind = 0xA0;
+      road.flags = 0x04;
+      road.id = s.localId;
+      road.roadAttributes = RoadAttributeBytes(network, index, withOverlay ? &overlay : nullptr);
+      const auto a = network.Place(s.from, m);
+      const auto b = network.Place(s.to, m);
+      road.shape = map_writer::Shape::Line(
+          {map_writer::MapPoint{a.first, static_cast<uint32_t>(a.second)},
+           map_writer::MapPoint{b.first, static_cast<uint32_t>(b.second)}});
+      offsets.push_back(graf.Add(road));
+      // A record per directed segment whose travel end lies on the border.
+      for (uint32_t direction = 0; direction < 2; ++direction) {
+        const uint32_t end = direction == 0 ? s.to : s.from;
+        if (!network.junctions[end].border) {
+          continue;
+        }
+        const auto place = network.Place(end, m);
+        borders.push_back(map_writer::BorderRecord{s.localId | (direction << 31), static_cast<uint32_t>(place.first),
+                                                   static_cast<uint32_t>(place.second)});
+      }
+    }
+    map_writer::MapArchiveWriter writer(params);
+    writer.SetSection(map_writer::Tag("GRAF"), graf.Data());
+    writer.SetSection(map_writer::Tag("GIDX"), map_writer::EncodeGidx(offsets));
+    if (!borders.empty()) {
+      writer.SetSection(map_writer::Tag("BORD"), map_writer::EncodeBorders(borders));
+    }
+    if (withOverlay) {
+      writer.SetSection(map_writer::Tag("ROUT"), overlay.data);
+    }
+    const std::string path = archive_fixtures::TempPath(name + "_" + std::to_string(m) + ".ost");
+    writer.WriteTo(path);
+    written.paths.push_back(path);
+    written.overlays.push_back(std::move(overlay));
+  }
+  return written;
+}
+
+// ---------------------------------------------------------------------------
+// Reference Dijkstra.
+
+ReferenceDijkstra::ReferenceDijkstra(const Network& network, uint32_t profile)
+    : network_(network), profile_(profile) {
+  const uint32_t n = network.DirectedCount();
+  arcs_.resize(n);
+  distance_.assign(n, kInfinity);
+  for (uint32_t v = 0; v < n; ++v) {
+    for (uint32_t w : network.Successors(v)) {
+      const uint32_t cost = network.MoveCost(v, w, profile);
+      if (cost != kInfinity) {
+        arcs_[v].emplace_back(w, cost);
+      }
+    }
+  }
+}
+
+uint32_t ReferenceDijkstra::Distance(uint32_t source, uint32_t target) {
+  for (uint32_t t : touched_) {
+    distance_[t] = kInfinity;
+  }
+  touched_.clear();
+  using Item = std::pair<uint32_t, uint32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+  distance_[source] = 0;
+  touched_.push_back(source);
+  queue.emplace(0, source);
+  while (!queue.empty()) {
+    const auto [d, v] = queue.top();
+    queue.pop();
+    if (d != distance_[v]) {
+      continue;
+    }
+    ++settled_;
+    if (v == target) {
+      return d;
+    }
+    for (const auto& [w, cost] : arcs_[v]) {
+      const uint64_t next = std::min<uint64_t>(uint64_t{d} + cost, kInfinity - 1);
+      if (next < distance_[w]) {
+        if (distance_[w] == kInfinity) {
+          touched_.push_back(w);
+        }
+        distance_[w] = static_cast<uint32_t>(next);
+        queue.emplace(static_cast<uint32_t>(next), w);
+      }
+    }
+  }
+  return kInfinity;
+}
+
+} // namespace road_network
