@@ -19,6 +19,13 @@ lmv_add_test(ostrellib_route_calculator_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFuzzReplayTest.cpp
   LIBS ostrellib_route_calculator lmv_map_writer THREADS)
 
+lmv_add_test(ostrellib_route_network_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../position/tests/RoadMapFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteNetworkTest.cpp
+  LIBS ostrellib_route_calculator lmv_road_network)
+
 lmv_add_fuzzer(route_calculator_fuzzer
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fuzz/RouteCalculatorFuzzer.cpp
