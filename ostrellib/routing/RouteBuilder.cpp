@@ -193,12 +193,13 @@ const OverlayEdge* RouteBuilder::FindEdge(uint32_t direction, const VertexKey& a
     return chosen;
   };
   size_t chosen = cheapest(0, vertex->EdgeCount());
-  if (chosen == vertex->EdgeCount() && !IsPseudo(a) && vertex->backEdges.empty()) {
+  if (chosen == vertex->EdgeCount() && !IsPseudo(a) && !IsPseudo(b) && a.mapId == b.mapId) {
     // An edge stored at the lower vertex B, as the search from B's side sees
-    // it (a shortcut's middle vertex lies below both its ends): among A's
-    // back edges.
+    // it (a shortcut's middle vertex lies below both its ends): B's edges
+    // into A become back edges of A. Only B is read, not every vertex with
+    // an edge into A.
     const size_t before = vertex->EdgeCount();
-    if (graph_._BuildBackEdges(*vertex, a)) {
+    if (graph_._FindBackEdge(*vertex, a, b.vertexId)) {
       chosen = cheapest(before, vertex->EdgeCount());
     }
   }
