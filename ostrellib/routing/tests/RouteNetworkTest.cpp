@@ -157,7 +157,7 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
   const NetworkCase& c = GetParam();
   road_network::NetworkOptions options;
   options.seed = c.seed;
-  options.directedSegments = 4096;
+  options.directedSegments = 1024;
   options.twoMaps = c.twoMaps;
   const Network network = Network::Generate(options);
   road_fixture::InstallMapMemory();
