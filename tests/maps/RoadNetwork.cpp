@@ -781,6 +781,66 @@ map_writer::Bytes RoadAttributeBytes(const Network& network, uint32_t index, con
   return bytes;
 }
 
+
+// An area tree over one map's elements, which are written row by row of the
+// grid: a leaf per row (its roads and the roads leaving it northwards),
+// grouped four to a node up to the root, so that snapping a point reads
+// only the rows near it.
+map_writer::TreeNodeSpec RowTree(const Network& network, uint32_t map, const std::vector<uint32_t>& offsets,
+                                 uint32_t grafSize) {
+  const std::vector<uint32_t>& list = network.maps[map].segments;
+  auto rowOf = [&](uint32_t index) {
+    const Segment& s = network.segments[index];
+    return std::min(network.junctions[s.from].y, network.junctions[s.to].y);
+  };
+  auto down4 = [](int64_t v) { return static_cast<int32_t>(v - (((v % 4) + 4) % 4)); };
+  auto join = [](map_writer::MapBounds& into, const map_writer::MapBounds& other) {
+    into.lon0 = std::min(into.lon0, other.lon0);
+    into.lat0 = std::min(into.lat0, other.lat0);
+    into.lon1 = std::max(into.lon1, other.lon1);
+    into.lat1 = std::max(into.lat1, other.lat1);
+  };
+  std::vector<map_writer::TreeNodeSpec> level;
+  for (size_t i = 0; i < list.size();) {
+    const int32_t row = rowOf(list[i]);
+    map_writer::TreeNodeSpec leaf;
+    leaf.first = offsets[i];
+    leaf.nodeFlags = 1;
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    size_t j = i;
+    for (; j < list.size() && rowOf(list[j]) == row; ++j) {
+      const Segment& s = network.segments[list[j]];
+      for (uint32_t junction : {s.from, s.to}) {
+        const auto place = network.Place(junction, map);
+        x0 = std::min<int64_t>(x0, place.first);
+        x1 = std::max<int64_t>(x1, place.first);
+        y0 = std::min<int64_t>(y0, place.second);
+        y1 = std::max<int64_t>(y1, place.second);
+      }
+    }
+    leaf.end = j < list.size() ? offsets[j] : grafSize;
+    leaf.rect = map_writer::MapBounds{down4(x0 - 4), static_cast<uint32_t>(down4(y0 - 4)), down4(x1 + 8),
+                                      static_cast<uint32_t>(down4(y1 + 8))};
+    level.push_back(std::move(leaf));
+    i = j;
+  }
+  while (level.size() > 1) {
+    std::vector<map_writer::TreeNodeSpec> up;
+    for (size_t i = 0; i < level.size(); i += 4) {
+      map_writer::TreeNodeSpec node;
+      node.nodeFlags = 1;
+      node.rect = level[i].rect;
+      for (size_t k = i; k < std::min(level.size(), i + 4); ++k) {
+        join(node.rect, level[k].rect);
+        node.children.push_back(std::move(level[k]));
+      }
+      up.push_back(std::move(node));
+    }
+    level = std::move(up);
+  }
+  return level.empty() ? map_writer::TreeNodeSpec{} : std::move(level[0]);
+}
+
 } // namespace
 
 WrittenMaps WriteMaps(const Network& network, const std::string& name, bool withOverlay,
@@ -803,7 +863,7 @@ WrittenMaps WriteMaps(const Network& network, const std::string& name, bool with
     params.idWidth = 24;
     params.mapTag = info.tag;
     params.code = info.code;
-    params.treeFlag = 0;
+    params.treeFlag = 1;
     params.bounds = map_writer::MapBounds{minX - 1000, static_cast<uint32_t>(minY - 1000), maxX + 1000,
                                           static_cast<uint32_t>(maxY + 1000)};
     map_writer::GrafWriter graf(params);
@@ -836,6 +896,9 @@ WrittenMaps WriteMaps(const Network& network, const std::string& name, bool with
     map_writer::MapArchiveWriter writer(params);
     writer.SetSection(map_writer::Tag("GRAF"), graf.Data());
     writer.SetSection(map_writer::Tag("GIDX"), map_writer::EncodeGidx(offsets));
+    writer.SetSection(map_writer::Tag("TREE"),
+                      map_writer::EncodeTree(RowTree(network, m, offsets, static_cast<uint32_t>(graf.Data().size())),
+                                             params.categoryCount));
     if (!borders.empty()) {
       writer.SetSection(map_writer::Tag("BORD"), map_writer::EncodeBorders(borders));
     }
