@@ -61,6 +61,9 @@ bool WaitUntil(const std::function<bool()>& condition) {
   const auto limit = std::chrono::steady_clock::now() + kLimit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > limit) return false;
+    // Called from a handler of a posted event (as the dialog driver's are),
+    // processEvents alone can leave newer posts waiting until it returns.
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -441,7 +444,8 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
                installPage->Grid().topLevelItemCount() > 0;
       })) << "service " << (installPage->Service() != nullptr) << ", status \""
           << installPage->ControlText(TabInstall::kIdStatus).toStdString() << "\", target "
-          << SelectedStorageRoot().c_str();
+          << SelectedStorageRoot().c_str() << ", requests " << server.RequestCount("/packages/") << ", state "
+          << (installPage->Service() ? installPage->Service()->GetState() : -1);
       EXPECT_EQ(installPage->ControlText(TabInstall::kIdInstall).toStdString(), c.install);
       EXPECT_EQ(installPage->Grid().headerItem()->text(0).toStdString(), c.header);
       EXPECT_EQ(installPage->ControlText(TabInstall::kIdSizeLabel1).toStdString(), c.selected);
