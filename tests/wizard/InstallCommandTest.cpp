@@ -39,6 +39,9 @@ bool WaitUntil(const std::function<bool()>& condition) {
   const auto limit = std::chrono::steady_clock::now() + kLimit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > limit) return false;
+    // Called from a handler of a posted event (as the dialog driver's are),
+    // processEvents alone can leave newer posts waiting until it returns.
+    QCoreApplication::sendPostedEvents();
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
