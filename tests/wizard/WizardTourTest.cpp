@@ -1,0 +1,311 @@
+// The whole wizard toured as a new user clicks through it, headless: the
+// program starts, the target choice takes the handheld (the emulated one,
+// reached through the real agent) or a card folder, the main dialog's
+// install page lists the packages of the update catalogue on 127.0.0.1, two
+// are marked with the space key in the grid, Install runs the download and
+// copy dialogs and ends on the success dialog; then the uninstall page
+// removes one. After each run the files and the package database on the
+// target are checked. Every dialog on the way is kept as a screenshot.
+//
+// Each dialog is acted on from the outside (DialogDriver); checks run in an
+// immediately invoked lambda and the dialog is ended after it in any case, so
+// that a failing check never leaves a modal loop running.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include "ostrellib/core/ConfigFile.h"
+#include "platform/ui/DialogResults.h"
+#include "platform/ui/QuitMessage.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "tests/e2e/InstallFixture.h"
+#include "tools/lumavika_wizard/dialogs/DlgDownload.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
+#include "tools/lumavika_wizard/dialogs/InstResultDialogs.h"
+#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
+#include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/ui/LmvWizardApp.h"
+#include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
+#include "tools/lumavika_wizard/ui/WizardGlobals.h"
+#include "updaterlib/UpdaterService.h"
+
+namespace {
+
+constexpr auto kTourLimit = std::chrono::seconds(15);
+
+// The package row of that name in the grid, or null.
+QTreeWidgetItem* PackageRow(QTreeWidget& grid, const std::string& name) {
+  std::vector<QTreeWidgetItem*> pending;
+  for (int i = 0; i < grid.topLevelItemCount(); ++i) pending.push_back(grid.topLevelItem(i));
+  while (!pending.empty()) {
+    QTreeWidgetItem* item = pending.back();
+    pending.pop_back();
+    for (int i = 0; i < item->childCount(); ++i) pending.push_back(item->child(i));
+    if (InstallGrid::IsPackageRow(item) && item->text(0).toStdString() == name) return item;
+  }
+  return nullptr;
+}
+
+// As a user marks a row from the keyboard: opens its group, makes it the
+// current row and presses space.
+void MarkWithSpace(QTreeWidget& grid, QTreeWidgetItem* item) {
+  for (QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent()) {
+    parent->setExpanded(true);
+  }
+  grid.setFocus();
+  grid.scrollToItem(item);
+  grid.setCurrentItem(item, 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(&grid, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+  QApplication::sendEvent(&grid, &release);
+}
+
+// What the user met on the way.
+struct TourLog {
+  int phase = 0;  // 0 installing, 1 removing, 2 done
+  int successes = 0;
+  int failures = 0;
+  int downloads = 0;
+  int copies = 0;
+  int shots = 0;
+  bool mainHiddenDuringProgress = true;
+};
+
+class WizardTourTest : public InstallFixture, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    InstallFixture::SetUp();
+    if (GetParam()) {
+      Control("Cards=Storage Card:32M\n");
+    } else {
+      env.Set("LMV_CARD_ROOTS", CardRoot().c_str());  // the card reader's drives: this card
+    }
+    ResetWizardGlobals();
+    platform::ui::ClearQuitMessage();
+    GetConfigIni()->SetString("Updater", "PackagesUrl", catalogue->DescriptionUrl().c_str());
+  }
+
+  void TearDown() override {
+    platform::ui::ClearQuitMessage();
+    InstallFixture::TearDown();
+  }
+
+  // Kept where the test run keeps its screenshots: $LMV_SCREENSHOT_DIR, else
+  // "screenshots/" in the build tree; numbered in the order seen.
+  void Shot(QWidget& window, const std::string& what) {
+    QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
+    if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
+    QDir().mkpath(folder);
+    const std::string name = std::string("tour_") + (GetParam() ? "handheld_" : "card_") +
+                             (log.shots < 10 ? "0" : "") + std::to_string(log.shots) + "_" + what;
+    ++log.shots;
+    EXPECT_TRUE(window.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
+  }
+
+  // The product folder on the storage the target choice took.
+  void NoteProductFolder() {
+    if (TargetIsDevice) {
+      std::string storage = SelectedMountPoint.name.c_str();
+      for (char& c : storage) c = c == '\\' ? '/' : c;
+      productFolder = DeviceRoot() + "/" + storage + "/Lumavika";
+    } else {
+      productFolder = CardRoot() + "/Lumavika";
+    }
+  }
+
+  // Synchronised and listing the packages of the tour.
+  static bool PageReady(TabInstall& page, const std::vector<std::string>& names) {
+    if (!(page.Service() && page.Service()->GetState() == 0 && page.IsSynchronised() &&
+          page.Control(TabInstall::kIdGetAvailableItems)->isEnabled())) {
+      return false;
+    }
+    for (const std::string& name : names) {
+      if (PackageRow(page.Grid(), name) == nullptr) return false;
+    }
+    return true;
+  }
+
+  // Marks the packages in the grid and presses Install, once the page is
+  // ready. The page is waited for from timer turns of the dialog's own loop
+  // (the service's reports reach the page as posted calls, which a nested
+  // loop inside this turn would not deliver); the main dialog is closed on
+  // any failure or when the page is not ready in time.
+  void MarkAndInstall(LmvWizardDlg& main, std::vector<std::string> names, std::string what,
+                      std::chrono::steady_clock::time_point limit) {
+    bool pressed = false;
+    bool later = false;
+    [&] {
+      TabInstall* page = main.InstallPage();
+      ASSERT_NE(page, nullptr);
+      if (!PageReady(*page, names)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit)
+            << "status \"" << page->ControlText(TabInstall::kIdStatus).toStdString() << "\", synchronised "
+            << page->IsSynchronised() << ", rows " << page->Grid().topLevelItemCount();
+        later = true;
+        return;
+      }
+      Shot(main, what + "_page");
+      for (const std::string& name : names) {
+        QTreeWidgetItem* row = PackageRow(page->Grid(), name);
+        ASSERT_FALSE(platform::ui::CheckTree::IsChecked(row)) << name;
+        MarkWithSpace(page->Grid(), row);
+        ASSERT_TRUE(platform::ui::CheckTree::IsChecked(row)) << name;
+      }
+      Shot(main, what + "_marked");
+      ASSERT_TRUE(page->Control(TabInstall::kIdInstall)->isEnabled());
+      DialogDriver::Click(*page, TabInstall::kIdInstall);
+      pressed = true;
+    }();
+    if (later) {
+      QTimer::singleShot(10, &main, [this, &main, names, what, limit] { MarkAndInstall(main, names, what, limit); });
+    } else if (!pressed) {
+      main.close();  // answered yes
+    }
+  }
+
+  static std::chrono::steady_clock::time_point Limit() { return std::chrono::steady_clock::now() + kTourLimit; }
+
+  // The main dialog's turn, each time it shows.
+  void OnMain(LmvWizardDlg& main) {
+    bool goesOn = false;
+    [&] {
+      switch (log.phase) {
+        case 0:
+          NoteProductFolder();
+          log.phase = 1;
+          goesOn = true;
+          break;
+        case 1: {
+          EXPECT_EQ(log.successes, 1);
+          EXPECT_EQ(log.failures, 0);
+          ExpectInstalled({"alpha", "gamma"});
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("beta")));
+          EXPECT_EQ(TempFolder::Read(productFolder + "/package.dat"), kPackageDat);
+          Shot(main, "after_install");
+          auto* uninstall = main.ControlAs<QPushButton>(LmvWizardDlg::kIdUninstall);
+          ASSERT_NE(uninstall, nullptr);
+          uninstall->click();
+          log.phase = 2;
+          goesOn = true;
+          break;
+        }
+        default: {
+          EXPECT_EQ(log.successes, 2);
+          EXPECT_EQ(log.failures, 0);
+          ExpectInstalled({"gamma"});
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("beta")));
+          const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
+          ASSERT_TRUE(db.whole);
+          EXPECT_NE(db.statusByName.count("alpha") ? db.statusByName.at("alpha") : -1, 4);
+          ExpectTargetConsistent();
+          Shot(main, "after_removal");
+          log.phase = 3;
+          break;
+        }
+      }
+    }();
+    if (!goesOn || HasFatalFailure()) {
+      main.close();  // answered yes
+    } else if (log.phase == 1) {
+      MarkAndInstall(main, {"alpha", "gamma"}, "install", Limit());
+    } else {
+      MarkAndInstall(main, {"alpha"}, "uninstall", Limit());
+    }
+  }
+
+  void Tour() {
+    platform::ui::ScriptedPrompts prompts;
+    prompts.AnswerMessageBox(platform::ui::kIdYes);  // the closing question
+    LmvWizardDlg* mainDialog = nullptr;
+    DialogDriver driver([&](platform::ui::DialogBase& up) {
+      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+        Shot(up, "choose_target");
+        auto* radio = up.ControlAs<QRadioButton>(GetParam() ? DlgInstStep1::kIdDeviceRadio : DlgInstStep1::kIdCardRadio);
+        if (radio != nullptr) radio->click();
+        EXPECT_NE(radio, nullptr);
+        DialogDriver::Click(up, DlgInstStep1::kIdNext);
+        return;
+      }
+      if (dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
+        [&] {
+          auto* list = up.ControlAs<QComboBox>(DlgInstStep2::kIdStorageList);
+          ASSERT_NE(list, nullptr);
+          ASSERT_GT(list->count(), 0);
+          // The handheld's memory card; the card folder is the only drive.
+          const int row = GetParam() ? list->findText("Storage Card", Qt::MatchContains) : 0;
+          ASSERT_GE(row, 0);
+          list->setCurrentIndex(row);
+          emit list->activated(row);
+          Shot(up, "choose_storage");
+        }();
+        DialogDriver::Click(up, DlgInstStep2::kIdNext);
+        return;
+      }
+      if (auto* download = dynamic_cast<DlgDownload*>(&up)) {
+        ++log.downloads;
+        log.mainHiddenDuringProgress = log.mainHiddenDuringProgress && mainDialog != nullptr && !mainDialog->isVisible();
+        Shot(*download, log.phase == 1 ? "install_download" : "uninstall_download");
+        return;  // ends by itself when the service is done
+      }
+      if (auto* copy = dynamic_cast<DlgInstStep3*>(&up)) {
+        ++log.copies;
+        log.mainHiddenDuringProgress = log.mainHiddenDuringProgress && mainDialog != nullptr && !mainDialog->isVisible();
+        Shot(*copy, log.phase == 1 ? "install_copy" : "uninstall_copy");
+        return;
+      }
+      if (dynamic_cast<InstSuccessDialog*>(&up) != nullptr || dynamic_cast<InstFailedDialog*>(&up) != nullptr) {
+        const bool success = dynamic_cast<InstSuccessDialog*>(&up) != nullptr;
+        (success ? log.successes : log.failures)++;
+        Shot(up, std::string(log.phase == 1 ? "install_" : "uninstall_") + (success ? "success" : "failed"));
+        DialogDriver::Click(up, InstResultDialog::kIdClose);
+        return;
+      }
+      if (auto* main = dynamic_cast<LmvWizardDlg*>(&up)) {
+        mainDialog = main;
+        OnMain(*main);
+        return;
+      }
+      // A dialog the tour does not expect: kept, named, and closed.
+      ADD_FAILURE() << "unexpected dialog " << typeid(up).name();
+      Shot(up, "unexpected");
+      up.close();
+    });
+    LmvWizardApp app(qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/");
+    app.InitInstance({u"/opt/lmv/lmv_wizard", u"only_install", u"x", u"1033"});
+    EXPECT_EQ(app.ExitInstance(), 1);
+  }
+
+  TourLog log;
+};
+
+TEST_P(WizardTourTest, InstallsTwoPackagesThenRemovesOneThroughTheWindow) {
+  Tour();
+  EXPECT_EQ(log.phase, 3);  // the tour reached its end
+  EXPECT_EQ(log.successes, 2);
+  EXPECT_EQ(log.failures, 0);
+  EXPECT_EQ(log.downloads, 2);
+  EXPECT_EQ(log.copies, 2);
+  EXPECT_TRUE(log.mainHiddenDuringProgress);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WizardTourTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Handheld" : "Card";
+                         });
+
+} // namespace
