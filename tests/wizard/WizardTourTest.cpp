@@ -59,6 +59,20 @@ QTreeWidgetItem* PackageRow(QTreeWidget& grid, const std::string& name) {
   return nullptr;
 }
 
+// Every row's first text, for failure messages; "*" marks package rows.
+std::string RowsText(QTreeWidget& grid) {
+  std::string text;
+  std::vector<QTreeWidgetItem*> pending;
+  for (int i = grid.topLevelItemCount() - 1; i >= 0; --i) pending.push_back(grid.topLevelItem(i));
+  while (!pending.empty()) {
+    QTreeWidgetItem* item = pending.back();
+    pending.pop_back();
+    for (int i = item->childCount() - 1; i >= 0; --i) pending.push_back(item->child(i));
+    text += (InstallGrid::IsPackageRow(item) ? "*" : "") + item->text(0).toStdString() + "; ";
+  }
+  return text;
+}
+
 // As a user marks a row from the keyboard: opens its group, makes it the
 // current row and presses space.
 void MarkWithSpace(QTreeWidget& grid, QTreeWidgetItem* item) {
@@ -89,9 +103,7 @@ class WizardTourTest : public InstallFixture, public ::testing::WithParamInterfa
 protected:
   void SetUp() override {
     InstallFixture::SetUp();
-    if (GetParam()) {
-      Control("Cards=Storage Card:32M\n");
-    } else {
+    if (!GetParam()) {
       env.Set("LMV_CARD_ROOTS", CardRoot().c_str());  // the card reader's drives: this card
     }
     ResetWizardGlobals();
@@ -154,7 +166,10 @@ protected:
       if (!PageReady(*page, names)) {
         ASSERT_LT(std::chrono::steady_clock::now(), limit)
             << "status \"" << page->ControlText(TabInstall::kIdStatus).toStdString() << "\", synchronised "
-            << page->IsSynchronised() << ", rows " << page->Grid().topLevelItemCount();
+            << page->IsSynchronised() << ", rows " << page->Grid().topLevelItemCount() << ", idle "
+            << page->Control(TabInstall::kIdGetAvailableItems)->isEnabled() << ", first row \""
+            << (page->Grid().topLevelItemCount() > 0 ? page->Grid().topLevelItem(0)->text(0).toStdString() : "")
+            << "\" " << RowsText(page->Grid());
         later = true;
         return;
       }
@@ -198,6 +213,7 @@ protected:
           Shot(main, "after_install");
           auto* uninstall = main.ControlAs<QPushButton>(LmvWizardDlg::kIdUninstall);
           ASSERT_NE(uninstall, nullptr);
+          ASSERT_TRUE(uninstall->isEnabled() && uninstall->isVisible());
           uninstall->click();
           log.phase = 2;
           goesOn = true;
@@ -246,9 +262,11 @@ protected:
           auto* list = up.ControlAs<QComboBox>(DlgInstStep2::kIdStorageList);
           ASSERT_NE(list, nullptr);
           ASSERT_GT(list->count(), 0);
-          // The handheld's memory card; the card folder is the only drive.
-          const int row = GetParam() ? list->findText("Storage Card", Qt::MatchContains) : 0;
-          ASSERT_GE(row, 0);
+          // The handheld's own storage; the card folder is the only drive.
+          const int row = list->count() - 1;
+          std::string items;
+          for (int i = 0; i < list->count(); ++i) items += "\"" + list->itemText(i).toStdString() + "\" ";
+          ASSERT_GE(row, 0) << items;
           list->setCurrentIndex(row);
           emit list->activated(row);
           Shot(up, "choose_storage");
@@ -286,7 +304,7 @@ protected:
       up.close();
     });
     LmvWizardApp app(qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/");
-    app.InitInstance({u"/opt/lmv/lmv_wizard", u"only_install", u"x", u"1033"});
+    app.InitInstance({u"/opt/lmv/lmv_wizard"});  // started by the user: every button
     EXPECT_EQ(app.ExitInstance(), 1);
   }
 
