@@ -10,7 +10,10 @@
 // Each dialog is acted on from the outside (DialogDriver); checks run in an
 // immediately invoked lambda and the dialog is ended after it in any case, so
 // that a failing check never leaves a modal loop running.
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,6 +90,72 @@ void MarkWithSpace(QTreeWidget& grid, QTreeWidgetItem* item) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
   QApplication::sendEvent(&grid, &release);
 }
+
+// Holds the service's thread at its first install report until opened, so
+// that a cancel lands in the middle of the copy; gives up after the tour's
+// limit so that a failing test never hangs.
+class CopyGate : public ostrellib::core::ListenerBase {
+public:
+  void Attach(updaterlib::UpdaterService& service) {
+    service.progressNotifier.AddListener(this, [this](ostrellib::core::Event* event) {
+      if (static_cast<updaterlib::ProgressEvent*>(event)->stage != updaterlib::kStageInstall) return;
+      std::unique_lock hold(lock_);
+      if (arrived_) return;
+      arrived_ = true;
+      changed_.wait_for(hold, kTourLimit, [this] { return open_; });
+    });
+  }
+  bool Arrived() {
+    std::lock_guard hold(lock_);
+    return arrived_;
+  }
+  void Open() {
+    std::lock_guard hold(lock_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool arrived_ = false;
+  bool open_ = false;
+};
+
+// Runs action from a timer turn of whatever loop runs, once ready holds;
+// after the tour's limit, records the failure and runs giveUp instead.
+void WhenReady(QObject* context, std::function<bool()> ready, std::function<void()> action,
+               std::function<void()> giveUp, std::chrono::steady_clock::time_point limit) {
+  if (ready()) {
+    action();
+  } else if (std::chrono::steady_clock::now() > limit) {
+    ADD_FAILURE() << "the awaited moment never came";
+    giveUp();
+  } else {
+    QTimer::singleShot(5, context, [=] { WhenReady(context, ready, action, giveUp, limit); });
+  }
+}
+
+// Hears every top-level window of the application as it is shown.
+class ShowWatcher : public QObject {
+public:
+  explicit ShowWatcher(std::function<void(QWidget&)> shown) : shown_(std::move(shown)) {
+    QApplication::instance()->installEventFilter(this);
+  }
+  ~ShowWatcher() override { QApplication::instance()->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow()) shown_(*widget);
+    }
+    return false;
+  }
+
+private:
+  std::function<void(QWidget&)> shown_;
+};
 
 // What the user met on the way.
 struct TourLog {
@@ -188,8 +257,20 @@ protected:
     if (later) {
       QTimer::singleShot(10, &main, [this, &main, names, what, limit] { MarkAndInstall(main, names, what, limit); });
     } else if (!pressed) {
-      main.close();  // answered yes
+      EndMain(main);
     }
+  }
+
+  // Closes the main dialog as the user does (the question answered yes); should
+  // it stay, the test fails and the dialog is ended, so that it never hangs.
+  static void EndMain(LmvWizardDlg& main) {
+    main.close();
+    QTimer::singleShot(200, &main, [&main] {
+      if (main.IsRunningModal() && !main.IsEnded()) {
+        ADD_FAILURE() << "the main dialog did not close";
+        main.EndDialog(platform::ui::kResultCancelled);
+      }
+    });
   }
 
   static std::chrono::steady_clock::time_point Limit() { return std::chrono::steady_clock::now() + kTourLimit; }
@@ -236,7 +317,7 @@ protected:
       }
     }();
     if (!goesOn || HasFatalFailure()) {
-      main.close();  // answered yes
+      EndMain(main);
     } else if (log.phase == 1) {
       MarkAndInstall(main, {"alpha", "gamma"}, "install", Limit());
     } else {
@@ -244,9 +325,65 @@ protected:
     }
   }
 
+  // The target after a cancelled run: its database whole, no package marked
+  // installed whose files are not all there, not both packages installed.
+  void ExpectCancelledRunLeftTheTargetWhole() {
+    ExpectTargetConsistent();
+    const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
+    if (!db.exists) return;
+    ASSERT_TRUE(db.whole);
+    int installed = 0;
+    for (const char* name : {"alpha", "gamma"}) {
+      installed += db.statusByName.count(name) != 0 && db.statusByName.at(name) == 4 ? 1 : 0;
+    }
+    EXPECT_LT(installed, 2);
+  }
+
+  // The cancelling tour's main dialog, each time it shows.
+  void OnMainCancelling(LmvWizardDlg& main) {
+    bool goesOn = false;
+    [&] {
+      switch (log.phase) {
+        case 0:
+          NoteProductFolder();
+          catalogue->HoldNextTransferOf("alpha.lmm");
+          log.phase = 1;
+          goesOn = true;
+          break;
+        case 1: {
+          EXPECT_EQ(log.failures, 1);
+          EXPECT_EQ(log.successes, 0);
+          ExpectCancelledRunLeftTheTargetWhole();
+          // Nothing was copied: the download never ended.
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("gamma")));
+          Shot(main, "after_cancelled_download");
+          ASSERT_NE(main.InstallPage(), nullptr);
+          ASSERT_NE(main.InstallPage()->Service(), nullptr);
+          copyGate.Attach(*main.InstallPage()->Service());
+          log.phase = 2;
+          goesOn = true;
+          break;
+        }
+        default:
+          EXPECT_EQ(log.failures, 2);
+          EXPECT_EQ(log.successes, 0);
+          ExpectCancelledRunLeftTheTargetWhole();
+          Shot(main, "after_cancelled_copy");
+          log.phase = 3;
+          break;
+      }
+    }();
+    if (!goesOn || HasFatalFailure()) {
+      EndMain(main);
+    } else {
+      MarkAndInstall(main, {"alpha", "gamma"}, log.phase == 1 ? "cancel_download" : "cancel_copy", Limit());
+    }
+  }
+
   void Tour() {
     platform::ui::ScriptedPrompts prompts;
-    prompts.AnswerMessageBox(platform::ui::kIdYes);  // the closing question
+    prompts.SetDefaultMessageAnswer(platform::ui::kIdYes);  // the closing question, the cancels' questions
     LmvWizardDlg* mainDialog = nullptr;
     DialogDriver driver([&](platform::ui::DialogBase& up) {
       if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
@@ -275,27 +412,60 @@ protected:
         return;
       }
       if (auto* download = dynamic_cast<DlgDownload*>(&up)) {
-        ++log.downloads;
-        log.mainHiddenDuringProgress = log.mainHiddenDuringProgress && mainDialog != nullptr && !mainDialog->isVisible();
-        Shot(*download, log.phase == 1 ? "install_download" : "uninstall_download");
+        if (cancelTour && log.phase == 1) {
+          // The first map file's transfer is held: Cancel while it hangs
+          // (answered Yes); the dialog ends once the service has stopped.
+          WhenReady(
+              download, [this] { return catalogue->RequestsOf("alpha.lmm") >= 1; },
+              [this, download] {
+                Shot(*download, "download_running");
+                DialogDriver::Click(*download, DlgDownload::kIdCancel);
+                QTimer::singleShot(20, download, [this] { catalogue->ReleaseHeld(); });
+              },
+              [this, download] {
+                catalogue->ReleaseHeld();
+                DialogDriver::Click(*download, DlgDownload::kIdCancel);
+              },
+              Limit());
+          return;
+        }
         return;  // ends by itself when the service is done
       }
       if (auto* copy = dynamic_cast<DlgInstStep3*>(&up)) {
-        ++log.copies;
-        log.mainHiddenDuringProgress = log.mainHiddenDuringProgress && mainDialog != nullptr && !mainDialog->isVisible();
-        Shot(*copy, log.phase == 1 ? "install_copy" : "uninstall_copy");
+        if (cancelTour && log.phase == 2) {
+          // The service waits at its first copied file: Cancel there.
+          WhenReady(
+              copy, [this] { return copyGate.Arrived(); },
+              [this, copy] {
+                Shot(*copy, "copy_running");
+                copy->ControlAs<QPushButton>(DlgInstStep3::kIdCancel)->click();  // answered Yes
+                copyGate.Open();
+              },
+              [this, copy] {
+                copyGate.Open();
+                DialogDriver::Click(*copy, DlgInstStep3::kIdCancel);
+              },
+              Limit());
+          return;
+        }
         return;
       }
       if (dynamic_cast<InstSuccessDialog*>(&up) != nullptr || dynamic_cast<InstFailedDialog*>(&up) != nullptr) {
         const bool success = dynamic_cast<InstSuccessDialog*>(&up) != nullptr;
         (success ? log.successes : log.failures)++;
-        Shot(up, std::string(log.phase == 1 ? "install_" : "uninstall_") + (success ? "success" : "failed"));
+        const char* run = cancelTour ? (log.phase == 1 ? "cancel_download_" : "cancel_copy_")
+                                     : (log.phase == 1 ? "install_" : "uninstall_");
+        Shot(up, std::string(run) + (success ? "success" : "failed"));
         DialogDriver::Click(up, InstResultDialog::kIdClose);
         return;
       }
       if (auto* main = dynamic_cast<LmvWizardDlg*>(&up)) {
         mainDialog = main;
-        OnMain(*main);
+        if (cancelTour) {
+          OnMainCancelling(*main);
+        } else {
+          OnMain(*main);
+        }
         return;
       }
       // A dialog the tour does not expect: kept, named, and closed.
@@ -303,12 +473,26 @@ protected:
       Shot(up, "unexpected");
       up.close();
     });
+    // The progress dialogs may end within a few milliseconds: they are
+    // counted and kept as they show, not when the driver gets to them.
+    ShowWatcher progress([&](QWidget& shown) {
+      const bool download = dynamic_cast<DlgDownload*>(&shown) != nullptr;
+      if (!download && dynamic_cast<DlgInstStep3*>(&shown) == nullptr) return;
+      (download ? log.downloads : log.copies)++;
+      log.mainHiddenDuringProgress = log.mainHiddenDuringProgress && mainDialog != nullptr && !mainDialog->isVisible();
+      const char* run = cancelTour ? (log.phase == 1 ? "cancel_download_" : "cancel_copy_")
+                                   : (log.phase == 1 ? "install_" : "uninstall_");
+      Shot(shown, std::string(run) + (download ? "download" : "copy"));
+    });
     LmvWizardApp app(qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/");
     app.InitInstance({u"/opt/lmv/lmv_wizard"});  // started by the user: every button
     EXPECT_EQ(app.ExitInstance(), 1);
   }
 
   TourLog log;
+  // The second tour: a cancel in the middle of the download, then of the copy.
+  bool cancelTour = false;
+  CopyGate copyGate;
 };
 
 TEST_P(WizardTourTest, InstallsTwoPackagesThenRemovesOneThroughTheWindow) {
@@ -319,6 +503,21 @@ TEST_P(WizardTourTest, InstallsTwoPackagesThenRemovesOneThroughTheWindow) {
   EXPECT_EQ(log.downloads, 2);
   EXPECT_EQ(log.copies, 2);
   EXPECT_TRUE(log.mainHiddenDuringProgress);
+}
+
+// Cancel in the middle of the download, then in the middle of the copy, as
+// the user clicks it: each ends on the failure dialog and leaves the target's
+// database whole and true of the files on it.
+TEST_P(WizardTourTest, CancelInTheMiddleOfTheDownloadAndOfTheCopyLeavesTheTargetWhole) {
+  cancelTour = true;
+  Tour();
+  copyGate.Open();
+  catalogue->ReleaseHeld();
+  EXPECT_EQ(log.phase, 3);
+  EXPECT_EQ(log.failures, 2);
+  EXPECT_EQ(log.successes, 0);
+  EXPECT_EQ(log.downloads, 2);
+  EXPECT_EQ(log.copies, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WizardTourTest, ::testing::Values(true, false),
