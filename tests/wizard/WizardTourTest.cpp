@@ -192,6 +192,7 @@ protected:
     if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
     QDir().mkpath(folder);
     const std::string name = std::string("tour_") + (GetParam() ? "handheld_" : "card_") +
+                             (cancelTour ? "cancelling_" : "") +
                              (log.shots < 10 ? "0" : "") + std::to_string(log.shots) + "_" + what;
     ++log.shots;
     EXPECT_TRUE(window.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
