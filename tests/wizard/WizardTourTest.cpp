@@ -5,16 +5,16 @@
 // are marked with the space key in the grid, Install runs the download and
 // copy dialogs and ends on the success dialog; then the uninstall page
 // removes one. After each run the files and the package database on the
-// target are checked. Every dialog on the way is kept as a screenshot.
+// target are checked. Every dialog on the way is kept as a screenshot. A
+// second tour cancels in the middle of the download and of the copy.
 //
 // Each dialog is acted on from the outside (DialogDriver); checks run in an
 // immediately invoked lambda and the dialog is ended after it in any case, so
 // that a failing check never leaves a modal loop running.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -400,11 +400,9 @@ protected:
           auto* list = up.ControlAs<QComboBox>(DlgInstStep2::kIdStorageList);
           ASSERT_NE(list, nullptr);
           ASSERT_GT(list->count(), 0);
-          // The handheld's own storage; the card folder is the only drive.
+          // The last row, as a user picks it from the list: the emulated
+          // handheld's one storage; the card folder, the one drive.
           const int row = list->count() - 1;
-          std::string items;
-          for (int i = 0; i < list->count(); ++i) items += "\"" + list->itemText(i).toStdString() + "\" ";
-          ASSERT_GE(row, 0) << items;
           list->setCurrentIndex(row);
           emit list->activated(row);
           Shot(up, "choose_storage");
