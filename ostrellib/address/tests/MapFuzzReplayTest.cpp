@@ -11,6 +11,7 @@
 
 #include "ostrellib/address/fuzz/MapFuzzInput.h"
 #include "tests/maps/MapWriter.h"
+#include "tests/support/SeedMutations.h"
 #include "tests/support/TempFolder.h"
 
 using namespace map_writer;
@@ -93,45 +94,13 @@ Bytes AddressSeed() {
 
 using FuzzFunction = size_t (*)(const uint8_t*, size_t);
 
-// Random byte flips, overwrites with boundary values, truncations and
-// insertions for a bounded time; a failure is a crash, a sanitizer report or
-// a hang (the test's time-out).
-void Mutate(FuzzFunction fuzz, const std::vector<Bytes>& seeds, uint32_t seed, int seconds) {
-  std::mt19937 random(seed);
-  const uint32_t boundary[] = {0, 1, 3, 4, 0xFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFF, 2049, 31, 13};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    Bytes input = seeds[random() % seeds.size()];
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !input.empty(); ++e) {
-      const size_t at = random() % input.size();
-      switch (random() % 5) {
-        case 0:
-          input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-          break;
-        case 1: {
-          const uint32_t value = boundary[random() % std::size(boundary)];
-          for (size_t i = 0; i < 4 && at + i < input.size(); ++i) {
-            input[at + i] = static_cast<uint8_t>(value >> (8 * i));
-          }
-          break;
-        }
-        case 2:
-          input.resize(at);
-          break;
-        case 3:
-          input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random()));
-          break;
-        default:
-          input[at] = static_cast<uint8_t>(random());
-          break;
-      }
-    }
-    fuzz(input.data(), input.size());
-    ++runs;
-  }
-  EXPECT_GT(runs, 0);
+// Mutated seeds for a bounded time; a failure is a crash, a sanitizer report
+// or a hang (the test's time-out).
+void Mutate(size_t (*fuzz)(const uint8_t*, size_t), const std::vector<Bytes>& seeds, uint32_t seed, int seconds) {
+  const std::vector<uint32_t> boundary = {0, 1, 3, 4, 0xFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFF, 2049, 31, 13};
+  EXPECT_GT(lmv::testing::MutateSeeds(seeds, [fuzz](const uint8_t* data, size_t size) { fuzz(data, size); }, seed,
+                                      std::chrono::seconds(seconds), boundary),
+            0);
 }
 
 TEST(MapFuzzReplay, SeedsReadFully) {

@@ -10,6 +10,7 @@
 
 #include "ostrellib/graphic/fuzz/ImageFuzzInput.h"
 #include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/support/SeedMutations.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -43,46 +44,14 @@ TEST(ImageFuzzReplay, SeedsDecode) {
   EXPECT_EQ(ostrellib::graphic::FuzzBmpInput(nullptr, 0), 0);
 }
 
-// Bit flips, words overwritten with boundary values, truncations and random
-// bytes, for a bounded time; a failure is any crash or sanitizer report.
+// Mutated seeds for a bounded time; a failure is any crash or sanitizer
+// report.
 void Mutate(const std::vector<Bytes>& seeds, int (*fuzz)(const uint8_t*, size_t), unsigned seed) {
   ASSERT_FALSE(seeds.empty());
-  std::mt19937 random(seed);
-  const uint32_t boundary[] = {0, 1, 2, 3, 0xFF, 0x100, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 40, 54};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    Bytes input = seeds[random() % seeds.size()];
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !input.empty(); ++e) {
-      const size_t at = random() % input.size();
-      switch (random() % 4) {
-        case 0:
-          input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-          break;
-        case 1: {
-          const uint32_t value = boundary[random() % std::size(boundary)];
-          const size_t width = random() % 2 == 0 ? 2 : 4;
-          for (size_t i = 0; i < width && at + i < input.size(); ++i) {
-            input[at + i] = static_cast<uint8_t>(value >> (8 * i));
-          }
-          break;
-        }
-        case 2:
-          input.resize(at);
-          break;
-        default:
-          input[at] = static_cast<uint8_t>(random());
-          break;
-      }
-    }
-    // An exact-size copy, so that a read beyond the input is an address fault.
-    const auto copy = std::make_unique<uint8_t[]>(input.size() + 1);
-    std::copy(input.begin(), input.end(), copy.get());
-    fuzz(copy.get(), input.size());
-    ++runs;
-  }
-  EXPECT_GT(runs, 0);
+  const std::vector<uint32_t> boundary = {0, 1, 2, 3, 0xFF, 0x100, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 40, 54};
+  EXPECT_GT(lmv::testing::MutateSeeds(seeds, [fuzz](const uint8_t* data, size_t size) { fuzz(data, size); }, seed,
+                                      std::chrono::seconds(2), boundary),
+            0);
 }
 
 TEST(ImageFuzzReplay, BoundedRandomMutationsOfApiImages) {

@@ -9,6 +9,7 @@
 
 #include "ostrellib/routing/fuzz/RoutingFuzzInput.h"
 #include "ostrellib/routing/tests/RoutingFixtures.h"
+#include "tests/support/SeedMutations.h"
 
 using map_writer::Bytes;
 
@@ -66,41 +67,10 @@ Bytes AttributeSeed(uint8_t profile) {
 using FuzzFunction = size_t (*)(const uint8_t*, size_t);
 
 void Mutate(FuzzFunction fuzz, const std::vector<Bytes>& seeds, uint32_t seed, int seconds) {
-  std::mt19937 random(seed);
-  const uint32_t boundary[] = {0, 1, 4, 0xFF, 0xFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0x40000000u, 0x3FFFFFFF};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int runs = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    Bytes input = seeds[random() % seeds.size()];
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !input.empty(); ++e) {
-      const size_t at = random() % input.size();
-      switch (random() % 5) {
-        case 0:
-          input[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-          break;
-        case 1: {
-          const uint32_t value = boundary[random() % std::size(boundary)];
-          for (size_t i = 0; i < 4 && at + i < input.size(); ++i) {
-            input[at + i] = static_cast<uint8_t>(value >> (8 * i));
-          }
-          break;
-        }
-        case 2:
-          input.resize(at);
-          break;
-        case 3:
-          input.insert(input.begin() + static_cast<long>(at), static_cast<uint8_t>(random()));
-          break;
-        default:
-          input[at] = static_cast<uint8_t>(random());
-          break;
-      }
-    }
-    fuzz(input.data(), input.size());
-    ++runs;
-  }
-  EXPECT_GT(runs, 0);
+  const std::vector<uint32_t> boundary = {0, 1, 4, 0xFF, 0xFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0x40000000u, 0x3FFFFFFF};
+  EXPECT_GT(lmv::testing::MutateSeeds(seeds, [fuzz](const uint8_t* data, size_t size) { fuzz(data, size); }, seed,
+                                      std::chrono::seconds(seconds), boundary),
+            0);
 }
 
 TEST(RoutingFuzzReplay, VertexRecordSeedsSearch) {
