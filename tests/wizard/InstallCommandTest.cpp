@@ -19,6 +19,7 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/e2e/InstallFixture.h"
+#include "tests/support/GuiTestTools.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
@@ -35,24 +36,10 @@ using platform::ui::ScriptedPrompts;
 
 constexpr auto kLimit = std::chrono::seconds(20);
 
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + kLimit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    // Called from a handler of a posted event (as the dialog driver's are),
-    // processEvents alone can leave newer posts waiting until it returns.
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  QApplication::processEvents();
-  return true;
-}
+bool WaitUntil(const std::function<bool()>& condition) { return lmv::testing::WaitUntil(condition, kLimit); }
 
 void SaveScreenshot(QWidget& widget, const std::string& name) {
-  const QString folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-  QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
+  EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, QString::fromStdString(name))) << name;
 }
 
 template <typename T>

@@ -21,6 +21,7 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/e2e/InstallFixture.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/support/GuiTestTools.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/targets/RapiPackageTransactionFactory.h"
@@ -75,9 +76,7 @@ void PressKey(QWidget& widget, int key) {
 }
 
 void SaveScreenshot(QWidget& widget, const QString& name) {
-  const QString folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-  QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(folder + "/" + name + ".png", "PNG"));
+  EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, name)) << name.toStdString();
 }
 
 // A gate that one thread waits at until another opens it.

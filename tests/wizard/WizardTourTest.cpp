@@ -32,6 +32,7 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/e2e/InstallFixture.h"
+#include "tests/support/GuiTestTools.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
@@ -188,14 +189,11 @@ protected:
   // Kept where the test run keeps its screenshots: $LMV_SCREENSHOT_DIR, else
   // "screenshots/" in the build tree; numbered in the order seen.
   void Shot(QWidget& window, const std::string& what) {
-    QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
-    if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(folder);
     const std::string name = std::string("tour_") + (GetParam() ? "handheld_" : "card_") +
                              (cancelTour ? "cancelling_" : "") +
                              (log.shots < 10 ? "0" : "") + std::to_string(log.shots) + "_" + what;
     ++log.shots;
-    EXPECT_TRUE(window.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
+    EXPECT_TRUE(lmv::testing::SaveScreenshot(window, QString::fromStdString(name))) << name;
   }
 
   // The product folder on the storage the target choice took.

@@ -17,6 +17,7 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "tests/support/GuiTestTools.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
 #include "tools/lumavika_wizard/agentclient/AgentClient.h"
@@ -81,10 +82,7 @@ protected:
   // Saves the window's picture where the test run keeps its screenshots:
   // $LMV_SCREENSHOT_DIR, else "screenshots/" in the build tree.
   static void Screenshot(QWidget& window, const std::string& name) {
-    QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
-    if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(folder + "/" + QString::fromStdString(name) + ".png", "PNG")) << name;
+    EXPECT_TRUE(lmv::testing::SaveScreenshot(window, QString::fromStdString(name))) << name;
   }
 
   static QString Text(const char* key) { return platform::ui::LookUpText(key); }

@@ -22,6 +22,7 @@
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "tests/support/GuiTestTools.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -30,15 +31,15 @@
 #include "tools/lumavika_wizard/device/DeviceConnection.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
+#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
+#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/TabFav.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/pages/TabTracks.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
 #include "tools/lumavika_wizard/ui/LmvWizardApp.h"
-#include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
-#include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
-#include "tools/lumavika_wizard/dialogs/tests/DialogDriver.h"
 #include "tools/lumavika_wizard/ui/LmvWizardDlg.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
@@ -50,31 +51,15 @@ namespace {
 using lmv::testing::HttpAnswer;
 
 constexpr uint64_t kMiB = 1024ull * 1024ull;
-constexpr auto kLimit = std::chrono::seconds(15);
 
 std::string SourceLocales() {
   return qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() + "/tools/lumavika_wizard/locales/";
 }
 
-// Handles events until the condition holds; false when it did not in time.
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto limit = std::chrono::steady_clock::now() + kLimit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    // Called from a handler of a posted event (as the dialog driver's are),
-    // processEvents alone can leave newer posts waiting until it returns.
-    QCoreApplication::sendPostedEvents();
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  QApplication::processEvents();
-  return true;
-}
+using lmv::testing::WaitUntil;
 
 void SaveScreenshot(QWidget& widget, const char* name) {
-  const QString folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-  QDir().mkpath(folder);
-  EXPECT_TRUE(widget.grab().save(folder + "/" + name, "PNG")) << name;
+  EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, name)) << name;
 }
 
 struct ServedPackage {
