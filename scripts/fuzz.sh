@@ -2,7 +2,7 @@
 # Runs each libFuzzer target of the sanitizer build (build-san/, made by
 # scripts/setup.sh --with-sanitizers: clang, address and undefined-behaviour
 # sanitizers, coverage instrumentation) for a bounded time, building only
-# what is missing.
+# what is missing; the targets run side by side, one per core.
 #   LMV_FUZZ_SECONDS  seconds per target (default 20)
 set -euo pipefail
 
@@ -23,20 +23,42 @@ fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $targets
 
-status=0
-for t in $targets; do
+# One target: its own corpus folder, its log beside it; one summary line
+# (with the log's end when it failed).
+run_one() {
+  local t=$1 corpus_dir
+  local seeds=()
   corpus_dir=$(mktemp -d)
-  seeds=()
   if [ -f "$build/fuzzers/$t.corpus" ]; then
     seeds=("$(cat "$build/fuzzers/$t.corpus")")
   fi
-  echo "== fuzz $t for ${seconds}s"
+  local result=0
   if ! ASAN_OPTIONS=detect_leaks=1 "$build/fuzzers/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
       -print_final_stats=0 "$corpus_dir" "${seeds[@]}" > "$build/fuzzers/$t.log" 2>&1; then
-    echo "fuzz: $t FAILED"; tail -40 "$build/fuzzers/$t.log"; status=1
+    printf 'fuzz: %s FAILED\n%s\n' "$t" "$(tail -40 "$build/fuzzers/$t.log")"
+    result=1
   else
     echo "fuzz: $t passed ($(grep -c '^#' "$build/fuzzers/$t.log" || true) status lines)"
   fi
   rm -rf "$corpus_dir"
+  return $result
+}
+
+# A fuzzer uses one core: as many run at once as there are cores.
+parallel=$(nproc)
+echo "== fuzz each target for ${seconds}s, ${parallel} at a time"
+status=0
+running=0
+for t in $targets; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_one "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status
