@@ -29,7 +29,7 @@ struct BmpSpec {
 };
 
 Bytes WriteBmp(const BmpSpec& spec);
-// The RGB565 value the spec's pixel (x, y) decodes to.
+// The RGB565 value that pixel (x, y) of the described bitmap decodes to.
 uint16_t ExpectedPixel(const BmpSpec& spec, uint32_t x, uint32_t y);
 
 } // namespace bmp_fixtures
