@@ -1,7 +1,7 @@
 # The map archive writer that the map readers' tests, fuzz targets and
 # benchmarks share (the archive writer itself is part of lmv_test_support).
 lmv_add_library(lmv_map_writer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/maps/MapWriter.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/maps/MapWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/maps/MapMemory.cpp
   LIBS lmv_test_support)
 
 # Generated road networks with their routing data, and the reference

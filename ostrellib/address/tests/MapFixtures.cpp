@@ -12,21 +12,6 @@ using namespace map_writer;
 
 namespace map_fixtures {
 
-void InstallMapMemory() {
-  static const bool installed = [] {
-    if (ostrellib::files::SharedBlockCache::Instance() != nullptr) {
-      return true;
-    }
-    auto memory = std::make_unique<ostrellib::system::AmemoryManager>(256u << 20);
-    auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(64u << 20);
-    memory->SetBlockCache(cache.get());
-    ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
-    ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
-    return true;
-  }();
-  (void)installed;
-}
-
 std::string FreshMapPath() {
   static std::atomic<int> serial{0};
   return archive_fixtures::TempPath("map_" + std::to_string(serial++) + ".ost");

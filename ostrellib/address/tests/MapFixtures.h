@@ -10,11 +10,12 @@
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/RawElement.h"
 #include "tests/maps/MapWriter.h"
+#include "tests/maps/MapMemory.h"
 
 namespace map_fixtures {
 
-// Installs a process-wide memory manager and shared block cache once.
-void InstallMapMemory();
+// Archives read through the process-wide memory and block cache.
+using map_writer::InstallMapMemory;
 
 // Writes the map to a fresh temporary file and opens it; null when it does not open.
 std::unique_ptr<MapArchive> OpenWrittenMap(const map_writer::MapArchiveWriter& writer, bool mapped = true);

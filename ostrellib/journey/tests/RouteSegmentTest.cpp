@@ -10,6 +10,7 @@
 #include "ostrellib/system/AmemoryManager.h"
 #include "tests/maps/MapWriter.h"
 #include "tests/support/CaptureSink.h"
+#include "tests/maps/MapMemory.h"
 
 using namespace map_writer;
 using ostrellib::journey::RouteEvent;
@@ -20,15 +21,8 @@ namespace {
 // Archives read through the process-wide memory and block cache, which must
 // exist before the first archive is made.
 bool InstallMapMemory() {
-  static const bool installed = [] {
-    auto memory = std::make_unique<ostrellib::system::AmemoryManager>(64u << 20);
-    auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(16u << 20);
-    memory->SetBlockCache(cache.get());
-    ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
-    ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
-    return true;
-  }();
-  return installed;
+  map_writer::InstallMapMemory();
+  return true;
 }
 
 class RouteSegmentTest : public ::testing::Test {

@@ -10,21 +10,6 @@ using namespace map_writer;
 
 namespace road_fixture {
 
-void InstallMapMemory() {
-  static const bool installed = [] {
-    if (ostrellib::files::SharedBlockCache::Instance() != nullptr) {
-      return true;
-    }
-    auto memory = std::make_unique<ostrellib::system::AmemoryManager>(256u << 20);
-    auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(64u << 20);
-    memory->SetBlockCache(cache.get());
-    ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
-    ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
-    return true;
-  }();
-  (void)installed;
-}
-
 namespace {
 
 int32_t RoundDown4(int64_t value) { return static_cast<int32_t>(value - (((value % 4) + 4) % 4)); }

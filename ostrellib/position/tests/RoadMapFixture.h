@@ -13,6 +13,7 @@
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "tests/maps/MapWriter.h"
+#include "tests/maps/MapMemory.h"
 
 namespace road_fixture {
 
@@ -38,7 +39,7 @@ struct Road {
 };
 
 // Archives read through the process-wide memory and block cache.
-void InstallMapMemory();
+using map_writer::InstallMapMemory;
 
 // Roads get the ids 1, 2, ... in their order. Every road lies in the one
 // child of the tree's root; `extra` sections (say "ROUT", "BORD") are added.

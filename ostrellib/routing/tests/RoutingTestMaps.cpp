@@ -5,21 +5,6 @@
 
 namespace routing_test {
 
-void InstallMapMemory() {
-  static const bool installed = [] {
-    if (ostrellib::files::SharedBlockCache::Instance() != nullptr) {
-      return true;  // a benchmark installed larger ones
-    }
-    auto memory = std::make_unique<ostrellib::system::AmemoryManager>(256u << 20);
-    auto cache = std::make_unique<ostrellib::files::SharedBlockCache>(64u << 20);
-    memory->SetBlockCache(cache.get());
-    ostrellib::files::SharedBlockCache::InstallInstance(std::move(cache));
-    ostrellib::system::AmemoryManager::InstallInstance(std::move(memory));
-    return true;
-  }();
-  (void)installed;
-}
-
 OpenNetwork::OpenNetwork(road_network::Network network, const std::string& name, bool withOverlay,
                          const road_network::OverlayOptions& options)
     : network_(std::move(network)) {

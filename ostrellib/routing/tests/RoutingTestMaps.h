@@ -10,12 +10,12 @@
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/journey/VertexKey.h"
 #include "tests/maps/RoadNetwork.h"
+#include "tests/maps/MapMemory.h"
 
 namespace routing_test {
 
-// The process-wide memory and block cache that archives read through; made
-// once, before the first archive.
-void InstallMapMemory();
+// Archives read through the process-wide memory and block cache.
+using map_writer::InstallMapMemory;
 
 // A network's maps, open and in a map set that is the process-wide one
 // while this object lives.
