@@ -50,6 +50,10 @@ public:
   Afile* FileSource() const { return fileSource_; }
   AstreamBlok* HeadBlock() const { return static_cast<AstreamBlok*>(Head()); }
 
+protected:
+  // For streams built on this one that report errors of their own.
+  void SetError(int code) { error_ = code; }
+
 private:
   // Loads a block whose data is missing; `remaining` is the bytes held from this block on.
   bool LoadBlock(AstreamBlok* block, uint64_t remaining);

@@ -2,6 +2,8 @@
 
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/core/Astring.h"
+#include "ostrellib/graphic/GifFile.h"
+#include "ostrellib/graphic/PngFile.h"
 
 namespace {
 
@@ -33,22 +35,26 @@ void ImageFile::SetImage(std::unique_ptr<Image> image) {
   }
 }
 
+template <typename Decoder>
+bool ImageFile::LoadWith(const char* name) {
+  Decoder decoder;
+  if (!decoder.Load(name)) {
+    return false;
+  }
+  SetImage(decoder.TakeImage());
+  return true;
+}
+
 bool ImageFile::Load(const char* path) {
   const Astring name(path != nullptr ? path : Name().c_str());
   Close();
   switch (PictureKindOfName(name.c_str())) {
-    case PictureKind::kBmp: {
-      BmpFile decoder;
-      if (!decoder.Load(name.c_str())) {
-        return false;
-      }
-      SetImage(decoder.TakeImage());
-      return true;
-    }
+    case PictureKind::kBmp:
+      return LoadWith<BmpFile>(name.c_str());
     case PictureKind::kPng:
+      return LoadWith<PngFile>(name.c_str());
     case PictureKind::kGif:
-      // The library has no PNG or GIF decoder yet: these files do not load.
-      return false;
+      return LoadWith<GifFile>(name.c_str());
     case PictureKind::kJpeg:
     case PictureKind::kNone:
       return false;

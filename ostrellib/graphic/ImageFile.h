@@ -4,7 +4,7 @@
 //
 // Error codes kept in the Afile error field besides the Afile's own: 14 the
 // bitmap did not decode; a stream's code when the file's bytes could not be
-// taken into it.
+// taken into it. PNG and GIF files are read by PngFile and GifFile.
 #pragma once
 
 #include <memory>
@@ -31,6 +31,10 @@ public:
   std::unique_ptr<Image> TakeImage() { return std::move(image_); }
 
 private:
+  // Loads the name with a decoder file object and takes its image.
+  template <typename Decoder>
+  bool LoadWith(const char* name);
+
   std::unique_ptr<Image> image_;
 };
 
