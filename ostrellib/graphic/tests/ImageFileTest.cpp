@@ -6,6 +6,8 @@
 
 #include "ostrellib/graphic/ImageFile.h"
 #include "ostrellib/graphic/tests/BmpWriter.h"
+#include "tests/images/GifWriter.h"
+#include "tests/images/PngWriter.h"
 #include "tests/support/TempFolder.h"
 
 using namespace bmp_fixtures;
@@ -44,8 +46,8 @@ TEST_F(ImageFileTest, TheDecoderIsChosenByTheLastExtensionFromIndexTwo) {
       {"ab.bmp", true},             // the extension at index 2
       {"a.bmp", false},             // at index 1: no match
       {"xy.bmp.old", true},         // anywhere in the name, not only at its end
-      {"pic.png.bmp", false},       // ".png" is tested first: a PNG, which the library cannot decode yet
-      {"pic.gif", false},
+      {"pic.png.bmp", false},       // ".png" is tested first: read as a PNG, which a bitmap is not
+      {"pic.gif", false},           // read as a GIF
       {"photo.JPG", false},         // refused
       {"photo.jpg.bmp", false},     // ".jpg" before ".bmp"
       {"noextension", false},
@@ -93,6 +95,44 @@ TEST_F(ImageFileTest, AFailedLoadKeepsThePreviousImageAndANullPathUsesTheStoredN
   EXPECT_EQ(file.GetImage(), nullptr);
   file.SetImage(std::move(taken));
   EXPECT_EQ(file.GetImage()->width, 5u);
+}
+
+TEST_F(ImageFileTest, PngAndGifFilesLoadByTheirExtension) {
+  png_fixtures::PngSpec png;
+  png.width = 5;
+  png.height = 2;
+  png.colourType = 6;
+  const Bytes pngSamples(png_fixtures::RowBytes(png) * png.height, 0x80);
+  temp_.Write("pic.PNG", AsText(png_fixtures::WritePng(png, pngSamples)));
+  gif_fixtures::GifSpec gif;
+  gif.width = 3;
+  gif.height = 1;
+  gif_fixtures::GifImage frame;
+  frame.width = 3;
+  frame.indices = {1, 0, 1};
+  for (const uint16_t delay : {20, 30}) {
+    frame.control = true;
+    frame.delay = delay;
+    gif.images.push_back(frame);
+  }
+  temp_.Write("anim.gif", AsText(gif_fixtures::WriteGif(gif)));
+  temp_.Write("broken.gif", "GIF89a");
+  temp_.Write("broken.png", "\x89PNG");
+
+  ImageFile file;
+  ASSERT_TRUE(file.Load("pic.PNG"));
+  EXPECT_EQ(file.GetImage()->width, 5u);
+  EXPECT_EQ(file.GetImage()->pixels[0], Rgb888ToRgb565(0x808080));
+  EXPECT_EQ(file.GetImage()->alpha[9], 8);
+  ASSERT_TRUE(file.Load("anim.gif"));
+  const Image* held = file.GetImage();
+  EXPECT_EQ(held->frameCount, 2u);
+  EXPECT_EQ(held->durations[1], 300u);
+  EXPECT_EQ(held->pixels[0], 0xFFFF);
+  EXPECT_FALSE(file.Load("broken.gif"));
+  EXPECT_FALSE(file.Load("broken.png"));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.GetImage(), held);  // a failed load keeps the image
 }
 
 TEST_F(ImageFileTest, BmpFileErrorCodesAndTheImageItKeeps) {
