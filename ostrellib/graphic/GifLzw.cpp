@@ -1,5 +1,7 @@
 #include "ostrellib/graphic/GifLzw.h"
 
+#include <algorithm>
+
 void GifLzw::ClearTable() {
   nextCode_ = clearCode_ + 2;
   codeWidth_ = minimumCodeSize_ + 1;
@@ -19,8 +21,9 @@ bool GifLzw::Decode(const uint8_t* data, uint64_t size, uint32_t minimumCodeSize
     length_[i] = 1;
   }
   ClearTable();
-  // Indices are appended in place: the output never grows past capacity.
-  output_.resize(static_cast<size_t>(capacity));
+  // The output grows with the indices decoded, never past capacity: a
+  // header's claim alone allocates nothing.
+  output_.resize(static_cast<size_t>(std::min<uint64_t>(capacity, 4096)));
   uint64_t count = 0;
 
   uint64_t bitsLeft = size * 8;
@@ -69,6 +72,10 @@ bool GifLzw::Decode(const uint8_t* data, uint64_t size, uint32_t minimumCodeSize
     const uint32_t length = length_[stringCode];
     if (length > capacity - count) {
       return false;  // more indices than the image has pixels
+    }
+    if (count + length > output_.size()) {
+      const uint64_t grown = std::max<uint64_t>(count + length, 2 * output_.size());
+      output_.resize(static_cast<size_t>(std::min(capacity, grown)));
     }
     uint8_t* out = output_.data() + count + length;
     for (uint32_t c = stringCode;; c = prefix_[c]) {

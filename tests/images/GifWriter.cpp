@@ -1,6 +1,7 @@
 #include "tests/images/GifWriter.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace gif_fixtures {
 

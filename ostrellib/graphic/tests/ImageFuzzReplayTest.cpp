@@ -10,6 +10,8 @@
 
 #include "ostrellib/graphic/fuzz/ImageFuzzInput.h"
 #include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/images/GifWriter.h"
+#include "tests/images/PngWriter.h"
 #include "tests/support/SeedMutations.h"
 #include "tests/support/TempFolder.h"
 
@@ -42,15 +44,28 @@ TEST(ImageFuzzReplay, SeedsDecode) {
   }
   EXPECT_EQ(ostrellib::graphic::FuzzApiInput(nullptr, 0), 0);
   EXPECT_EQ(ostrellib::graphic::FuzzBmpInput(nullptr, 0), 0);
+  const struct {
+    const char* kind;
+    int (*fuzz)(const uint8_t*, size_t);
+  } decoders[] = {{"png", ostrellib::graphic::FuzzPngInput},
+                  {"gif", ostrellib::graphic::FuzzGifInput},
+                  {"inflate", ostrellib::graphic::FuzzInflateInput}};
+  for (const auto& decoder : decoders) {
+    for (const Bytes& seed : Seeds(decoder.kind)) {
+      EXPECT_EQ(decoder.fuzz(seed.data(), seed.size()), 1) << decoder.kind;
+    }
+    EXPECT_EQ(decoder.fuzz(nullptr, 0), 0) << decoder.kind;
+  }
 }
 
 // Mutated seeds for a bounded time; a failure is any crash or sanitizer
 // report.
-void Mutate(const std::vector<Bytes>& seeds, int (*fuzz)(const uint8_t*, size_t), unsigned seed) {
+void Mutate(const std::vector<Bytes>& seeds, int (*fuzz)(const uint8_t*, size_t), unsigned seed,
+            std::chrono::milliseconds duration = std::chrono::seconds(2)) {
   ASSERT_FALSE(seeds.empty());
   const std::vector<uint32_t> boundary = {0, 1, 2, 3, 0xFF, 0x100, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 40, 54};
   EXPECT_GT(lmv::testing::MutateSeeds(seeds, [fuzz](const uint8_t* data, size_t size) { fuzz(data, size); }, seed,
-                                      std::chrono::seconds(2), boundary),
+                                      duration, boundary),
             0);
 }
 
@@ -66,6 +81,42 @@ TEST(ImageFuzzReplay, BoundedRandomMutationsOfApiImages) {
 
 TEST(ImageFuzzReplay, BoundedRandomMutationsOfBitmaps) {
   Mutate(Seeds("bmp"), ostrellib::graphic::FuzzBmpInput, 23);
+}
+
+TEST(ImageFuzzReplay, BoundedRandomMutationsOfPngFiles) {
+  std::vector<Bytes> seeds = Seeds("png");
+  std::mt19937 random(31);
+  for (const int type : {0, 2, 3, 4, 6}) {
+    png_fixtures::PngSpec spec;
+    spec.colourType = type;
+    spec.bitDepth = type == 0 ? 2 : 8;
+    spec.palette = {0x102030, 0x405060, 0x708090};
+    spec.filters = 0xF8;  // every filter
+    seeds.push_back(png_fixtures::WritePng(spec, png_fixtures::RandomSamples(spec, random)));
+  }
+  Mutate(seeds, ostrellib::graphic::FuzzPngInput, 29, std::chrono::seconds(1));
+}
+
+TEST(ImageFuzzReplay, BoundedRandomMutationsOfGifFiles) {
+  std::vector<Bytes> seeds = Seeds("gif");
+  gif_fixtures::GifSpec spec;
+  spec.width = 3;
+  spec.height = 3;
+  gif_fixtures::GifImage image;
+  image.width = 3;
+  image.height = 3;
+  image.indices = {0, 1, 0, 1, 1, 1, 0, 0, 1};
+  image.interlaced = true;
+  image.control = true;
+  image.transparent = true;
+  image.lzw.clearEvery = 3;
+  spec.images = {image, image};
+  seeds.push_back(gif_fixtures::WriteGif(spec));
+  Mutate(seeds, ostrellib::graphic::FuzzGifInput, 37, std::chrono::seconds(1));
+}
+
+TEST(ImageFuzzReplay, BoundedRandomMutationsOfInflateStreams) {
+  Mutate(Seeds("inflate"), ostrellib::graphic::FuzzInflateInput, 41, std::chrono::seconds(1));
 }
 
 } // namespace
