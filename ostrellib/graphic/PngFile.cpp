@@ -172,7 +172,7 @@ bool PngFile::Decode() {
         break;
       case kIend:
         CheckChunk(length);  // nothing follows that the check could protect
-        return true;
+        return image_ != nullptr;  // an end before any header: no image
       default:
         if (!CheckChunk(length) || !inflater_->Output().Skip(static_cast<int>(length))) {
           return false;

@@ -288,6 +288,7 @@ TEST(PngFile, RefusedFiles) {
       {"width of 2^31 + 2", withHeader(0, 0x80, good), 8},
       {"image data before the header", reordered({1, 0, 2}), 8},
       {"a second header", reordered({0, 0, 1, 2}), 8},
+      {"the end before the header", reordered({2, 0, 1, 2}), 8},
       {"no end chunk", reordered({0, 1}), 8},
       {"filter type 5", HandMade(2, 1, 2, 8, {5, 1, 2, 3, 4, 5, 6}), 8},
       {"damaged deflate data", damagedData, AgzipI::kErrorData},
