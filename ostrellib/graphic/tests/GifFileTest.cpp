@@ -297,6 +297,13 @@ TEST(GifFile, RefusedFiles) {
       {"minimum code size 9", changed([](GifSpec& s) { s.images[0].minimumCodeSize = 9; })},
       {"image of width 0", changed([](GifSpec& s) { s.images[0] = Solid(0, 0, 0, 2, 1); })},
       {"a screen of more than 2^26 pixels", changed([](GifSpec& s) { s.width = s.height = 65535; })},
+      {"five frames of a 2^24-pixel screen",
+       changed([](GifSpec& s) {
+         s.width = s.height = 4096;
+         s.images[0].control = true;
+         s.images[0].delay = 1;
+         s.images.assign(5, s.images[0]);
+       })},
       {"graphic control of size 5", badControl},
   };
   for (const auto& c : cases) {

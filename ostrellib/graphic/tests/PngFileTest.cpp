@@ -197,6 +197,16 @@ TEST(PngFile, TheDecodersOwnCases) {
     }
   }
   {
+    // Bytes after the end of the zlib stream, in its last chunk and in a
+    // chunk of their own, are ignored.
+    std::vector<Chunk> chunks = SplitChunks(HandMade(2, 1, 0, 8, {0, 0x10, 0x20}));
+    chunks[1].data.insert(chunks[1].data.end(), {0x78, 0x9C, 0x01});
+    chunks.insert(chunks.begin() + 2, Chunk{"IDAT", {1, 2, 3}});
+    PngFile png;
+    ASSERT_TRUE(Decode(JoinChunks(chunks), &png));
+    EXPECT_EQ(png.GetImage()->pixels[1], Rgb888ToRgb565(0x202020));
+  }
+  {
     // Decompressed data beyond the last row is ignored.
     PngFile png;
     ASSERT_TRUE(Decode(HandMade(2, 1, 0, 8, {0, 0x10, 0x20, 0, 0x30, 0x40, 7, 7, 7}), &png));
