@@ -70,15 +70,46 @@ inline uint8_t AlphaWeight(uint8_t a) {
   return static_cast<uint8_t>((a * 17u) >> 8);
 }
 
+// The Paeth predictor of left a, above b and upper left c, without branches:
+// |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |a + b - 2c| for
+// p = a + b - c; ties go to a, then b.
 inline uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) {
-    return static_cast<uint8_t>(a);
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const int nearer = pb < pa ? b : a;
+  return static_cast<uint8_t>(pc < std::min(pa, pb) ? c : nearer);
+}
+
+// The Average and Paeth filters past the first pixel, with the pixel's size
+// known to the compiler so that its bytes run side by side.
+template <size_t kBpp>
+void UnfilterAverage(uint8_t* c, const uint8_t* up, size_t n) {
+  for (size_t i = kBpp; i < n; ++i) {
+    c[i] = static_cast<uint8_t>(c[i] + ((c[i - kBpp] + up[i]) >> 1));
   }
-  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+template <size_t kBpp>
+void UnfilterPaeth(uint8_t* c, const uint8_t* up, size_t n) {
+  for (size_t i = kBpp; i < n; ++i) {
+    c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - kBpp], up[i], up[i - kBpp]));
+  }
+}
+
+template <void (*kFilter1)(uint8_t*, const uint8_t*, size_t), void (*kFilter2)(uint8_t*, const uint8_t*, size_t),
+          void (*kFilter3)(uint8_t*, const uint8_t*, size_t), void (*kFilter4)(uint8_t*, const uint8_t*, size_t)>
+void ByPixelSize(size_t bpp, uint8_t* c, const uint8_t* up, size_t n) {
+  switch (bpp) {
+    case 1:
+      return kFilter1(c, up, n);
+    case 2:
+      return kFilter2(c, up, n);
+    case 3:
+      return kFilter3(c, up, n);
+    default:
+      return kFilter4(c, up, n);
+  }
 }
 
 } // namespace
@@ -354,17 +385,13 @@ void PngFile::UnfilterRow() {
       for (size_t i = 0; i < bpp; ++i) {
         c[i] = static_cast<uint8_t>(c[i] + (up[i] >> 1));
       }
-      for (size_t i = bpp; i < n; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + ((c[i - bpp] + up[i]) >> 1));
-      }
+      ByPixelSize<UnfilterAverage<1>, UnfilterAverage<2>, UnfilterAverage<3>, UnfilterAverage<4>>(bpp, c, up, n);
       break;
     case kPaeth:
       for (size_t i = 0; i < bpp; ++i) {
         c[i] = static_cast<uint8_t>(c[i] + up[i]);
       }
-      for (size_t i = bpp; i < n; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - bpp], up[i], up[i - bpp]));
-      }
+      ByPixelSize<UnfilterPaeth<1>, UnfilterPaeth<2>, UnfilterPaeth<3>, UnfilterPaeth<4>>(bpp, c, up, n);
       break;
   }
 }
