@@ -229,7 +229,14 @@ bool AgzipI::Run(const uint8_t** next, const uint8_t* end) {
         break;
       case Mode::kBlocks: {
         if (outNext_ == outEnd) {
-          return true;  // no output room left in this call
+          // The area is full: handed on, it takes more, up to the call's share.
+          if (totalOut_ + static_cast<uint32_t>(outNext_ - outStart_) - callOutStart_ >= kMostOutputPerCall) {
+            return true;
+          }
+          if (!FlushOutput()) {
+            return false;
+          }
+          outStart_ = outNext_ = work_.get() + kAreaSize;
         }
         z_stream& z = inflater_->stream;
         z.next_in = const_cast<Bytef*>(*next);
@@ -327,7 +334,7 @@ bool AgzipI::Inflate(uint32_t* produced, bool* ended, uint32_t* inputLimit) {
   const uint8_t* next = in;
   const uint8_t* const end = in + length;
   outStart_ = outNext_ = work_.get() + kAreaSize;
-  const uint8_t* const outBegin = outStart_;
+  callOutStart_ = totalOut_;
   const bool ok = Run(&next, end);
   const auto consumed = static_cast<uint32_t>(next - in);
   Skip(static_cast<int>(consumed));
@@ -335,11 +342,11 @@ bool AgzipI::Inflate(uint32_t* produced, bool* ended, uint32_t* inputLimit) {
   if (inputLimit != nullptr) {
     *inputLimit -= consumed;
   }
-  if (!ok || !FlushOutput()) {
-    *produced = static_cast<uint32_t>(outNext_ - outBegin);
+  const bool flushed = ok && FlushOutput();
+  *produced = totalOut_ - callOutStart_;
+  if (!flushed) {
     return false;
   }
-  *produced = static_cast<uint32_t>(outNext_ - outBegin);
   if (mode_ == Mode::kDone) {
     inputEnded_ = true;
     *ended = true;
@@ -347,7 +354,7 @@ bool AgzipI::Inflate(uint32_t* produced, bool* ended, uint32_t* inputLimit) {
   }
   // The decoder stopped for want of input: with no limit and nothing more
   // held, the stream is cut short.
-  const bool outputFull = outNext_ == work_.get() + 2 * kAreaSize;
+  const bool outputFull = *produced >= kMostOutputPerCall;
   if (!outputFull && next == end && inputLimit == nullptr && Held() == 0) {
     return Fail(kErrorTruncated);
   }

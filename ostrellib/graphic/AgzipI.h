@@ -35,8 +35,11 @@ public:
   // What the header must be: 1 or 3 a zlib header, 0 or 2 the gzip magic.
   // With 0 the output is not checksummed and no trailer is read.
   enum HeaderMode : uint8_t { kGzipUnchecked = 0, kZlib = 1, kGzip = 2, kZlibAlso = 3 };
-  // The most input bytes one call takes, and the most output it produces.
+  // The most input bytes one call takes; its output goes through an area
+  // of the same size.
   static constexpr uint32_t kAreaSize = 16384;
+  // The most output one call produces.
+  static constexpr uint32_t kMostOutputPerCall = 4 * kAreaSize;
 
   AgzipI();
   ~AgzipI() override;
@@ -51,7 +54,7 @@ public:
   void Restart();
 
   // Decodes up to min(held bytes, kAreaSize, *inputLimit) input bytes and
-  // appends what they give (at most kAreaSize bytes) to the output.
+  // appends what they give (at most kMostOutputPerCall bytes) to the output.
   // *produced = bytes produced; *inputLimit (may be null: no limit) is
   // reduced by the bytes consumed; *ended = true once the stream's trailer
   // has been checked, or when no input is held. False on an error.
@@ -117,6 +120,7 @@ private:
   std::unique_ptr<Inflater> inflater_;
   uint8_t* outStart_ = nullptr;  // produced bytes not yet flushed begin here
   uint8_t* outNext_ = nullptr;
+  uint32_t callOutStart_ = 0;  // totalOut_ when the call began
 
   uint32_t adler_ = 1;
   uint32_t crc_ = 0;

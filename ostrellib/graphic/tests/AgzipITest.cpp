@@ -149,7 +149,7 @@ TEST(AgzipI, TotalsChecksumsAndTheLargestDistance) {
   while (!ended) {
     uint32_t produced = 0;
     ASSERT_TRUE(z.Inflate(&produced, &ended, nullptr));
-    EXPECT_LE(produced, AgzipI::kAreaSize);
+    EXPECT_LE(produced, AgzipI::kMostOutputPerCall);
     TakeOutput(z, &output);
   }
   EXPECT_TRUE(output == data);
