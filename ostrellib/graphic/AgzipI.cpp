@@ -352,9 +352,9 @@ bool AgzipI::Inflate(uint32_t* produced, bool* ended, uint32_t* inputLimit) {
     *ended = true;
     return true;
   }
-  // The decoder stopped for want of input: with no limit and nothing more
-  // held, the stream is cut short.
-  const bool outputFull = *produced >= kMostOutputPerCall;
+  // The decoder stopped for want of input (not of output room): with no
+  // limit and nothing more held, the stream is cut short.
+  const bool outputFull = outNext_ == work_.get() + 2 * kAreaSize;
   if (!outputFull && next == end && inputLimit == nullptr && Held() == 0) {
     return Fail(kErrorTruncated);
   }
