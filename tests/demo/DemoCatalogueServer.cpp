@@ -29,22 +29,17 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
-// One catalogue file as listed when the server was made.
-struct ServedFile {
-  std::filesystem::path path;
-  size_t size = 0;
-};
-
-// Streams a file from disk in blocks, so that the tens of megabytes of a
-// demo map are never held in memory. A file that can no longer be read as
-// listed ends the response (the client sees a short body, never other bytes).
-void ServeFromDisk(const ServedFile& file, httplib::Response& res) {
-  auto in = std::make_shared<std::ifstream>(file.path, std::ios::binary);
+// Streams a file of the listed size from disk in blocks, so that the tens of
+// megabytes of a demo map are never held in memory. A file that can no longer
+// be read as listed ends the response (the client sees a short body, never
+// other bytes).
+void ServeFromDisk(const std::filesystem::path& path, size_t size, httplib::Response& res) {
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
   if (!*in) {
     res.status = 404;
     return;
   }
-  res.set_content_provider(file.size, "application/octet-stream",
+  res.set_content_provider(size, "application/octet-stream",
                            [in](size_t offset, size_t length, httplib::DataSink& sink) {
                              constexpr size_t kBlock = 64 * 1024;
                              std::vector<char> block(std::min(length, kBlock));
@@ -60,6 +55,12 @@ void ServeFromDisk(const ServedFile& file, httplib::Response& res) {
 } // namespace
 
 struct DemoCatalogueServer::Impl {
+  // One catalogue file as listed when the server was made.
+  struct ServedFile {
+    std::filesystem::path path;
+    size_t size = 0;
+  };
+
   httplib::Server server;
   std::thread thread;
   int port = 0;
@@ -79,7 +80,7 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(filesFolder)) {
       if (entry.is_regular_file()) {
         const std::string relative = entry.path().lexically_relative(folder).generic_string();
-        impl.files.emplace("/" + relative, ServedFile{entry.path(), static_cast<size_t>(entry.file_size())});
+        impl.files.emplace("/" + relative, Impl::ServedFile{entry.path(), static_cast<size_t>(entry.file_size())});
       }
     }
   }
@@ -105,7 +106,7 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
       res.status = 404;
       return;
     }
-    ServeFromDisk(found->second, res);
+    ServeFromDisk(found->second.path, found->second.size, res);
   });
 }
 

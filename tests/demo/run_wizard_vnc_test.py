@@ -326,7 +326,8 @@ def window_geometry(display):
     if values["Map State"] != "IsViewable":
         raise Failure("the wizard's window is not shown: " + str(values["Map State"]))
     window_id = re.search(r"Window id: (0x[0-9a-fA-F]+)", out.stdout).group(1)
-    return window_id, tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    return window_id, tuple(int(values[k]) for k in keys)
 
 
 def frame_extents(display, window_id):
