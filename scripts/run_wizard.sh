@@ -156,10 +156,11 @@ if [ -n "$headless" ]; then
   export QT_QPA_PLATFORM=xcb
 
   # The window manager: title bars, close boxes, windows that can be moved
-  # and placed apart. It manages the display once it has named itself on the
-  # root window.
+  # and placed apart, and no menu that starts programs (its settings are
+  # tests/demo/openbox/). It manages the display once it has named itself on
+  # the root window.
   if command -v openbox > /dev/null; then
-    openbox --sm-disable > "$demo/openbox.log" 2>&1 &
+    XDG_CONFIG_HOME="$root/tests/demo" openbox --sm-disable > "$demo/openbox.log" 2>&1 &
     started+=("$!")
     managed=
     for _ in $(seq 100); do
