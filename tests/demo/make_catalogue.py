@@ -13,13 +13,12 @@ the same catalogue.
 
 The files have the sizes a user knows from real packages (an application of
 about 8 MB, a map of about 60 MB, a voice of about 5 MB, a skin and a font of
-a few hundred kilobytes), so the wizard's sizes and progress bars look as they
-would with a real server. --small writes every file at 1/1024 of its size, for
+a few hundred kilobytes), so the wizard shows sizes and progress as it would
+with a real server. --small writes every file at 1/1024 of its size, for
 tests that only need the catalogue's shape.
 """
 
 import argparse
-
 import hashlib
 import os
 import sys
@@ -58,7 +57,7 @@ PACKAGES = [
      [("Fonts", "Sans.lmf", 420_000)]),
 ]
 
-
+# --small divides every file's size by this.
 SMALL_DIVISOR = 1024
 
 
