@@ -41,11 +41,12 @@ constexpr int kMaxLayoutLines = 3;
 // Half a line's width in pixels from quarter pixels; a hairline is one pixel wide.
 double HalfWidth(int32_t width) { return width > 0 ? width / 8.0 : 0.5; }
 
-int32_t RoundToInt(double v) {
+// The pixel holding a screen point (pixel x covers [x, x + 1)).
+int32_t PixelOf(double v) {
   if (!(v == v)) {
     return 0;
   }
-  return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+  return static_cast<int32_t>(std::clamp(std::floor(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 } // namespace
@@ -328,11 +329,12 @@ void RasterPainter::MapToScreen(int32_t& x, int32_t& y, const GeoPoint* point, i
     return;
   }
   const Vec2 s = projection_.ToScreen(*point, longitudeOffset);
-  x = RoundToInt(s.x);
-  y = RoundToInt(s.y);
+  x = PixelOf(s.x);
+  y = PixelOf(s.y);
 }
 
-void RasterPainter::ScreenToMap(GeoPoint& out, int32_t x, int32_t y) { out = projection_.ToMap(x, y); }
+// The map point under the pixel's centre.
+void RasterPainter::ScreenToMap(GeoPoint& out, int32_t x, int32_t y) { out = projection_.ToMap(x + 0.5, y + 0.5); }
 
 int32_t RasterPainter::ScaleWidth(int32_t width) { return width; }
 int32_t RasterPainter::ScaleMarkSize(int32_t size) { return size; }

@@ -15,6 +15,10 @@
 //   - the layout record holds a pointer to the text it was laid out for
 //     (the mark owns both), up to three centred lines broken at spaces
 //     within the layout word's low 16 bits, their widths, and the box;
+//   - screen points are continuous: pixel (x, y) covers [x, x + 1) x
+//     [y, y + 1), MapToScreen gives the pixel holding a point and
+//     ScreenToMap the point under a pixel's centre; a pixel is inside a
+//     shape when its centre is;
 //   - text flags, kinds, style words and references change nothing here.
 // A detached painter draws nothing. One thread at a time.
 #pragma once
