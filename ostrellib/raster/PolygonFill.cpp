@@ -32,41 +32,6 @@ void Outline::AddContour(const Vec2* points, size_t count) {
   }
 }
 
-void Outline::AddSegment(Vec2 a, Vec2 b, double r) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  if (!(length > 0)) {
-    return;
-  }
-  const double nx = -dy / length * r;
-  const double ny = dx / length * r;
-  const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-  AddContour(quad, 4);
-}
-
-void Outline::AddDisc(Vec2 centre, double r) {
-  if (!(r > 0)) {
-    return;
-  }
-  const int n = std::clamp(static_cast<int>(std::ceil(r * 1.5)), 8, 48);
-  Vec2 ring[48];
-  for (int i = 0; i < n; ++i) {
-    const double angle = 2 * M_PI * i / n;
-    ring[i] = {centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)};
-  }
-  AddContour(ring, static_cast<size_t>(n));
-}
-
-void Outline::AddStroke(const Vec2* points, size_t count, double r) {
-  for (size_t i = 0; i < count; ++i) {
-    if (i + 1 < count) {
-      AddSegment(points[i], points[i + 1], r);
-    }
-    AddDisc(points[i], r);
-  }
-}
-
 void Outline::Fill(const ScreenRect& clip, const std::function<void(int32_t, int32_t, int32_t)>& span) const {
   if (edges_.empty() || clip.left >= clip.right || clip.top >= clip.bottom) {
     return;

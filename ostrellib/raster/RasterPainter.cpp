@@ -75,6 +75,11 @@ ScreenRect RasterPainter::FrameClip(const ScreenRect& clip) const {
 
 void RasterPainter::Span(int32_t y, int32_t x0, int32_t x1, uint16_t colour, uint8_t weight) {
   const size_t row = renderer_.RowOffset(static_cast<uint32_t>(y)) + static_cast<size_t>(x0);
+  // Lines are mostly short opaque runs: written here without a call.
+  if (weight >= 16 && renderer_.opacity == nullptr && x1 - x0 <= 16) {
+    std::fill(renderer_.pixels + row, renderer_.pixels + row + (x1 - x0), colour);
+    return;
+  }
   graphic::FillSpan565(renderer_.pixels + row, renderer_.opacity != nullptr ? renderer_.opacity + row : nullptr,
                        static_cast<size_t>(x1 - x0), colour, weight);
 }
@@ -450,18 +455,10 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
     }
   }
   if (outline != 0 && outerWidth > innerWidth) {
-    outline_.Clear();
-    for (const auto& piece : pieces_) {
-      outline_.AddStroke(piece.data(), piece.size(), HalfWidth(outerWidth));
-    }
-    FillOutline(outline_, outline, clip);
+    StrokePieces(HalfWidth(outerWidth), outline, clip);
   }
-  outline_.Clear();
   const double r = HalfWidth(innerWidth);
-  for (const auto& piece : pieces_) {
-    outline_.AddStroke(piece.data(), piece.size(), r);
-  }
-  FillOutline(outline_, colour, clip);
+  StrokePieces(r, colour, clip);
   if ((direction != 1 && direction != 2) || innerWidth <= 0) {
     return;
   }
@@ -488,6 +485,30 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
     }
   }
   FillOutline(outline_, arrowColour_, clip);
+}
+
+void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& clip) {
+  // Segment by segment and disc by disc: pens are opaque, so a pixel that
+  // two parts cover takes the same colour twice, and convex parts fill
+  // without sorting crossings.
+  const ScreenRect c = FrameClip(clip);
+  auto span = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  for (const auto& piece : pieces_) {
+    for (size_t i = 0; i < piece.size(); ++i) {
+      if (i + 1 < piece.size()) {
+        const Vec2 a = piece[i];
+        const Vec2 b = piece[i + 1];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length > 0) {
+          const double nx = -(b.y - a.y) / length * r;
+          const double ny = (b.x - a.x) / length * r;
+          const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+          FillConvex(quad, 4, c, span);
+        }
+      }
+      FillDisc(piece[i], r, c, span);
+    }
+  }
 }
 
 void RasterPainter::DrawPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t width,

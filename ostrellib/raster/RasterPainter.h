@@ -124,6 +124,8 @@ private:
   void Stroke(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t innerWidth,
               int32_t outerWidth, uint16_t colour, uint16_t outline, uint32_t direction,
               const ScreenRect& clip, double sideShift);
+  // The projected pieces (pieces_) as lines of half-width r.
+  void StrokePieces(double r, uint16_t colour, const ScreenRect& clip);
   void TextAt(int32_t x, int32_t y, const char16_t* text, int32_t length, uint32_t font, uint32_t textFlags,
               uint32_t argb, bool bold, const ScreenRect& clip);
   const graphic::FontSpec& Spec(uint32_t font) const;
