@@ -4,6 +4,7 @@
 // positions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,9 +60,12 @@ public:
   }
 
   // The map point at continuous screen position (x, y).
+  // (Far points are held at the ends of the latitude and longitude ranges.)
   static GeoPoint MapPoint(double x, double y, uint32_t width, uint32_t height) {
-    return {static_cast<int32_t>(kCentreLon + (x - width / 2.0) * kUnitsPerPixel),
-            static_cast<uint32_t>(kGeoEquator - (y - height / 2.0) * kUnitsPerPixel)};
+    const double lon = kCentreLon + (x - width / 2.0) * kUnitsPerPixel;
+    const double lat = kGeoEquator - (y - height / 2.0) * kUnitsPerPixel;
+    return {static_cast<int32_t>(std::clamp<double>(lon, INT32_MIN, INT32_MAX)),
+            static_cast<uint32_t>(std::clamp<double>(lat, 0, kGeoNorthPole))};
   }
   GeoPoint Geo(double x, double y) const { return MapPoint(x, y, width_, height_); }
 
