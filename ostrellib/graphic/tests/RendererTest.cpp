@@ -9,64 +9,13 @@
 
 #include "ostrellib/graphic/PixelSpans.h"
 #include "ostrellib/graphic/Renderer.h"
+#include "ostrellib/graphic/tests/GuardedFrame.h"
 
 namespace ostrellib::graphic {
 namespace {
 
 constexpr uint16_t kWhite = 0xFFFF;
-constexpr uint16_t kGuard = 0xA5A5;
-
-// A frame with kGuardRows rows of guard pixels before and after it, so that
-// a write outside the frame shows (and the sanitizer build sees nothing
-// outside the allocation either way).
-class GuardedFrame {
-public:
-  static constexpr uint32_t kGuardRows = 4;
-
-  GuardedFrame(uint32_t width, uint32_t height, bool withOpacity, uint16_t fill = kWhite)
-      : width_(width), height_(height),
-        pixels_(static_cast<size_t>(width) * (height + 2 * kGuardRows), kGuard),
-        opacity_(withOpacity ? pixels_.size() : 0, 0x5A) {
-    std::fill(Pixels(), Pixels() + Size(), fill);
-    if (withOpacity) {
-      std::fill(Opacity(), Opacity() + Size(), 0);
-    }
-  }
-
-  uint16_t* Pixels() { return pixels_.data() + Guard(); }
-  uint8_t* Opacity() { return opacity_.empty() ? nullptr : opacity_.data() + Guard(); }
-  size_t Size() const { return static_cast<size_t>(width_) * height_; }
-  uint16_t At(uint32_t x, uint32_t memoryRow) const { return pixels_[Guard() + memoryRow * width_ + x]; }
-  uint8_t OpacityAt(uint32_t x, uint32_t memoryRow) const { return opacity_[Guard() + memoryRow * width_ + x]; }
-  void SetOpacity(uint32_t x, uint32_t memoryRow, uint8_t value) { opacity_[Guard() + memoryRow * width_ + x] = value; }
-
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < Guard(); ++i) {
-      if (pixels_[i] != kGuard || pixels_[pixels_.size() - 1 - i] != kGuard) {
-        return false;
-      }
-      if (!opacity_.empty() && (opacity_[i] != 0x5A || opacity_[opacity_.size() - 1 - i] != 0x5A)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  size_t CountChanged(uint16_t from) const {
-    size_t n = 0;
-    for (size_t i = 0; i < Size(); ++i) {
-      n += pixels_[Guard() + i] != from;
-    }
-    return n;
-  }
-
-private:
-  size_t Guard() const { return static_cast<size_t>(width_) * kGuardRows; }
-  uint32_t width_;
-  uint32_t height_;
-  std::vector<uint16_t> pixels_;
-  std::vector<uint8_t> opacity_;
-};
+using testing::GuardedFrame;
 
 bool AllEdges(Renderer& r, uint32_t border, uint32_t fill, ScreenRect rect, int32_t borderWidth,
               const ScreenRect* clip) {
