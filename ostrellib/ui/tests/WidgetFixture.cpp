@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "tests/images/ApiEncoder.h"
 #include "tests/maps/ArchiveFixtures.h"
 
 namespace ostrellib::ui::testing {
@@ -30,6 +31,20 @@ ResourceFile& TestContainer::Open(bool mapped, uint32_t identifier) {
 
 TestContainer::~TestContainer() {
   if (installed_) SetEngineConfiguration(previous_);
+}
+
+Bytes SolidPicture(uint32_t width, uint32_t height, uint32_t frames) {
+  std::mt19937 random(width * 31 + height);
+  api_fixtures::ApiPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colours = {0xF800, 0x07E0};
+  for (uint32_t f = 0; f < frames; ++f) {
+    picture.colourIndex.push_back(std::vector<uint32_t>(width * height, f % 2));
+    picture.durations.push_back(10);
+  }
+  api_fixtures::ShapeCounts counts{};
+  return api_fixtures::EncodeApi(picture, random, &counts);
 }
 
 WidgetBase& TestLookup::Add(uint32_t id, uint32_t type) {

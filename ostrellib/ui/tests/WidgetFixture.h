@@ -38,6 +38,9 @@ private:
   bool installed_ = false;
 };
 
+// An ".api" picture of one colour, `frames` frames.
+Bytes SolidPicture(uint32_t width, uint32_t height, uint32_t frames = 1);
+
 // Resolves ids to widgets that a test owns.
 class TestLookup : public WidgetLookup {
 public:
