@@ -91,12 +91,14 @@ bool ImageCache::Insert(Image* image, uint32_t ident, uint32_t qualifier) {
   ++image->refCount;
   totalBytes_ += image->Compact();
   (image->frameCount > 1 ? animated_ : stills_)[key].reset(image);
+  keys_[image] = key;
   return true;
 }
 
 void ImageCache::Release(Image* image) {
-  if (image == nullptr) return;
-  const uint64_t key = Key(image->cacheKey[0], image->cacheKey[1]);
+  const auto held = keys_.find(image);
+  if (held == keys_.end()) return;
+  const uint64_t key = held->second;
   for (Map* map : {&stills_, &animated_}) {
     auto found = map->find(key);
     if (found == map->end()) continue;
@@ -107,6 +109,7 @@ void ImageCache::Release(Image* image) {
     }
     totalBytes_ -= image->Compact();
     image->refCount = 0;
+    keys_.erase(held);
     map->erase(found);  // frees the image
     return;
   }

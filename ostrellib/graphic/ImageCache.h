@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "ostrellib/core/Astring.h"
 
@@ -51,7 +52,8 @@ public:
   // it. False, and nothing cached, when the key holds another image.
   bool Insert(Image* image, uint32_t ident, uint32_t qualifier);
   // One user less; the last user's release frees the image. An image the
-  // cache does not hold is left alone.
+  // cache does not hold (also one released already) is left alone: it is
+  // looked up by its address, never read.
   void Release(Image* image);
   // Animates every animated image; true when one changed its frame.
   bool AnimateAll(uint32_t now);
@@ -70,6 +72,7 @@ private:
 
   Map stills_;
   Map animated_;
+  std::unordered_map<const Image*, uint64_t> keys_;  // every cached image's key
   uint32_t totalBytes_ = 0;
   IconFallback iconFallback_;
 };
