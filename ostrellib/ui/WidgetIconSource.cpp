@@ -16,10 +16,14 @@ bool WidgetIconSource::LoadIconSet(const char* rootName, const char* setName, ui
   const uint32_t variant = configuration->iconVariant;
   WidgetTreeIndex tree(setName, container, variant, rootName);
   std::vector<uint32_t> leaves;
-  tree.GetLeaves(leaves);
+  return LoadIcons(tree.GetLeaves(leaves), container, variant, setNumber, out);
+}
+
+bool WidgetIconSource::LoadIcons(const std::vector<uint32_t>& ids, uint32_t container, uint32_t variant,
+                                 uint32_t setNumber, std::vector<favorites::FavIconEntry>& out) {
   bool all = true;
   WidgetBase widget;
-  for (uint32_t id : leaves) {
+  for (uint32_t id : ids) {
     if (!LoadWidgetFromResource(widget, container, id, variant)) {
       LMV_LOG(g_logFavorites, ostrellib::debug::kError, "Failed to load POI icon ident %X from container %u set %u", id,
               container, variant);

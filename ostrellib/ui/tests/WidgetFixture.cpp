@@ -23,6 +23,7 @@ ResourceFile& TestContainer::Open(bool mapped, uint32_t identifier) {
                    : identifier == graphic::kThirdContainer   ? 2
                                                               : 3;
   configuration_.containers[slot] = file_.get();
+  configuration_.iconVariant = iconVariant_;
   if (!installed_) previous_ = current;
   installed_ = true;
   SetEngineConfiguration(&configuration_);

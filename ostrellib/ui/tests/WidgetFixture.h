@@ -24,6 +24,7 @@ class TestContainer {
 public:
   void Record(uint32_t id, const Bytes& record, uint32_t variant = 0xFFFFFFFF) { records_[{id, variant}] = record; }
   void Picture(const std::string& name, const Bytes& bytes) { pictures_[name] = bytes; }
+  void IconVariant(uint32_t variant) { iconVariant_ = variant; }
   // Writes the container and opens it; it serves as `identifier` of the
   // engine's configuration until the container is destroyed.
   ResourceFile& Open(bool mapped, uint32_t identifier = graphic::kDefaultContainer);
@@ -36,6 +37,7 @@ private:
   graphic::EngineConfiguration configuration_;
   const graphic::EngineConfiguration* previous_ = nullptr;
   bool installed_ = false;
+  uint32_t iconVariant_ = 0;
 };
 
 // An ".api" picture of one colour, `frames` frames.
