@@ -3,7 +3,12 @@
 // around the frame that no fill may touch.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -228,6 +233,41 @@ TEST(RendererTest, AttachRefusesFramesItCannotAddressAndADetachedRendererDrawsNo
   EXPECT_FALSE(AllEdges(r, 0xFF000000, 0xFF000000, {0, 0, 4, 4}, 0, nullptr));
   EXPECT_EQ(frame.CountChanged(kWhite), 0u);
 }
+
+// The address-space limit that makes the work area's allocations fail would
+// also starve the sanitizers' shadow memory: this case runs in the plain
+// builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LMV_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LMV_SHADOW_MEMORY 1
+#endif
+#endif
+
+#if !defined(LMV_SHADOW_MEMORY)
+TEST(RendererTest, AFailedAllocationLeavesTheRendererDetached) {
+  // In a child process: with the address space held near what the process
+  // already uses, the work area of an 8192 x 8192 frame (over 250 MB)
+  // cannot be allocated.
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        uint64_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        uint16_t pixel = kWhite;
+        Renderer r;
+        const bool attached = r.Attach(&pixel, nullptr, 8192, 8192, 0);
+        const bool drew = r.FillRect(0, 0xFF000000, 0, 0, 1, 1, 0, nullptr, true, true, true, true);
+        std::exit(!attached && !r.IsAttached() && r.planeA == nullptr && !drew && pixel == kWhite ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(RendererTest, AttachAllocatesAndDetachReleasesTheWorkArea) {
   GuardedFrame frame(33, 3, false);
