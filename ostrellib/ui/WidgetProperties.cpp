@@ -191,6 +191,7 @@ uint32_t WidgetBase::GetStateColor2() const {
 // ---- Copying from a template ---------------------------------------------------------
 
 bool WidgetBase::CopyFrom(uint32_t newId, const WidgetBase& source) {
+  if (&source == this) return true;  // a widget is already an instance of itself
   propertyMask |= 0x1;
   id = newId;
   SetType(source.type);
