@@ -9,7 +9,7 @@
 #include <random>
 
 #include "ostrellib/graphic/fuzz/ImageFuzzInput.h"
-#include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/images/ApiEncoder.h"
 #include "tests/support/SeedMutations.h"
 #include "tests/support/TempFolder.h"
 
