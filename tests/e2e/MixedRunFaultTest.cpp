@@ -3,11 +3,11 @@
 // of an unlucky user: a refused open or delete, the handheld gone after any
 // number of bytes, a full card, a failed download, a cancel at several
 // points, the wizard closed while a file is copied. After each faulty run
-// the target's database is whole and says nothing that is not true of the
-// files on the target (a failed or cancelled download leaves the target as
-// it was); a second run with the fault cleared brings the target to exactly
-// the requested state. A hostile database on a card touches nothing outside
-// the card.
+// the target's database is whole, says nothing that is not true of the
+// files on the target and accounts for every file there (a failed or
+// cancelled download leaves the target as it was); a second run with the
+// fault cleared brings the target to exactly the requested state. A hostile
+// database on a card touches nothing outside the card.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -54,6 +54,7 @@ struct FaultCase {
   std::function<void()> arrange;  // sets the fault up before the faulty run
   RunFaults faults;
   std::function<void()> clear;    // clears it before the second run
+  std::function<void()> check;    // what the faulty run leaves besides
   bool targetUnchanged = false;   // a failed or cancelled download
   bool completes = false;         // the fault does not stop the run
 };
@@ -171,6 +172,13 @@ protected:
     }
     const InstallRun faulty = driver->Run(MixedRun(), fault.faults);
     ASSERT_NO_FATAL_FAILURE(ExpectTrue());
+    // Nothing on the target that its database does not account for: a copy
+    // the run made for a package it did not install is gone again, or its
+    // package is recorded as being changed.
+    EXPECT_EQ(UnaccountedFiles(productFolder), std::vector<std::string>{});
+    if (fault.check) {
+      fault.check();
+    }
     if (fault.targetUnchanged) {
       EXPECT_NE(faulty.preparation, 0);
       ExpectUnchanged();
@@ -192,17 +200,22 @@ protected:
     ExpectRequestedState();
   }
 
-  // Roughly every byte a fault-free mixed run writes to the target: the new
-  // files, "package.dat" and the database each time it is written (before
-  // and after each of five packages, at the end and by the copy back).
-  uint64_t BytesWritten() const {
-    uint64_t bytes = std::string(kPackageDat).size() + 12 * fs::file_size(TargetDatabasePath());
+  // The bytes of the files the mixed run copies to the target.
+  static uint64_t BytesCopied() {
+    uint64_t bytes = 0;
     for (const char* name : {"alpha", "gamma", "beta"}) {
       for (const CatalogueFile& file : Of(name, name == std::string("beta") ? "2" : "1").files) {
         bytes += file.bytes.size();
       }
     }
     return bytes;
+  }
+
+  // Roughly every byte a fault-free mixed run writes to the target: the new
+  // files, "package.dat" and the database each time it is written (before
+  // and after each of five packages, at the end and by the copy back).
+  uint64_t BytesWritten() const {
+    return BytesCopied() + std::string(kPackageDat).size() + 12 * fs::file_size(TargetDatabasePath());
   }
 
   std::string Device(const std::string& relative) const {
@@ -240,7 +253,11 @@ protected:
 
 TEST_P(MixedRunFaultTest, FaultTable) {
   auto onTarget = [this](const std::string& relative) { return productFolder + "/" + relative; };
-  auto atStage = [](int32_t wanted) { return [wanted](int32_t stage) { return stage == wanted; }; };
+  auto atStage = [](int32_t wanted) { return [wanted](int32_t stage, uint64_t) { return stage == wanted; }; };
+  // Once the copy has put that many bytes on the target (at the first copied block for 0).
+  auto copied = [](uint64_t bytes) {
+    return [bytes](int32_t stage, uint64_t done) { return stage == updaterlib::kStageInstall && done > 0 && done >= bytes; };
+  };
   std::vector<FaultCase> cases;
   auto add = [&cases](const std::string& name) -> FaultCase& {
     cases.emplace_back();
@@ -263,7 +280,15 @@ TEST_P(MixedRunFaultTest, FaultTable) {
     c.targetUnchanged = true;
   }
   add("cancel after the first removed file").faults.cancelWhen = atStage(updaterlib::kStageUninstall);
-  add("cancel after the first installed file").faults.cancelWhen = atStage(updaterlib::kStageInstall);
+  // A cancel while the new files are copied, from the first block on: the
+  // copy under way ends whole, and what the run copied for the packages it
+  // takes back is removed again.
+  const uint64_t copy = BytesCopied();
+  for (uint64_t step = 0; step < 5; ++step) {
+    const uint64_t n = copy * step / 5;
+    add("cancel after " + std::to_string(n) + " of " + std::to_string(copy) + " bytes copied").faults.cancelWhen =
+        copied(n);
+  }
   {
     // Gone after the database was read: the removal meets a missing file.
     FaultCase& c = add("a removed package's file is already gone");
@@ -277,6 +302,16 @@ TEST_P(MixedRunFaultTest, FaultTable) {
     add("delete of a removed file refused").arrange = control("FailDelete=" + Device("Data/delta.bin"));
     add("delete of the old version's file refused").arrange = control("FailDelete=" + Device("Voices/Beta/beta.txt"));
     add("delete of the database refused").arrange = control("FailDelete=" + Device("packages"));
+    {
+      // The copy stays on the handheld, its package recorded as being changed.
+      FaultCase& c = add("cancel while copying, the copy's removal refused");
+      c.arrange = control("FailDelete=" + Device("Maps/alpha.lmm"));
+      c.faults.cancelWhen = copied(0);
+      c.check = [this, onTarget] {
+        EXPECT_TRUE(fs::exists(onTarget("Maps/alpha.lmm")));
+        EXPECT_EQ(ReadTargetDatabase(TargetDatabasePath()).statusByNameAndVersion["alpha/1"], 2);
+      };
+    }
     add("storage full part-way").arrange = [this] {
       uint64_t used = 0;
       for (const auto& entry : fs::recursive_directory_iterator(DeviceRoot())) {
