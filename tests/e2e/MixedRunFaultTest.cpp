@@ -15,6 +15,7 @@
 
 #include "platform/system/FileApi.h"
 #include "tests/e2e/InstallFixture.h"
+#include "updaterlib/TaskError.h"
 #include "updaterlib/UpdaterEvents.h"
 
 namespace {
@@ -347,6 +348,50 @@ TEST_P(MixedRunFaultTest, TargetGoneInTheFirstHalf) { SweepTargetGone(0, Steps()
 TEST_P(MixedRunFaultTest, TargetGoneInTheSecondHalf) { SweepTargetGone(Steps() / 2, Steps()); }
 
 INSTANTIATE_TEST_SUITE_P(Targets, MixedRunFaultTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Handheld" : "Card";
+                         });
+
+// A cancel takes back only the cancelled package's own copies: a file that
+// an installed package lists at the same place stays on the target.
+class CancelledCopyTest : public InstallFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelledCopyTest, LeavesAFileThatAnInstalledPackageLists) {
+  if (GetParam()) {
+    Control(kCards);
+    ChooseHandheld();
+  } else {
+    ChooseCard();
+  }
+  const CataloguePackage epsilon{"epsilon", {MakeFile("Data", "shared.bin", 5000, 22)}};
+  const CatalogueFile own = MakeFile("Data", "zeta.bin", 3000, 21);
+  // The server has one file of a name: the second catalogue serves zeta's.
+  auto serve = [this](std::vector<CataloguePackage> packages) {
+    driver.reset();
+    catalogue = std::make_unique<UpdateCatalogue>(std::move(packages));
+    driver = std::make_unique<WizardDriver>(catalogue->DescriptionUrl());
+  };
+  serve({epsilon});
+  ASSERT_TRUE(driver->Run({{"epsilon", 4}}).Completed());
+  serve({epsilon, {"zeta", {own, MakeFile("Data", "shared.bin", 6000, 23)}}});
+
+  // Cancelled once the second file's copy has begun: both files were copied.
+  RunFaults faults;
+  faults.cancelWhen = [&own](int32_t stage, uint64_t done) {
+    return stage == updaterlib::kStageInstall && done > own.bytes.size();
+  };
+  const InstallRun cancelled = driver->Run({{"zeta", 4}}, faults);
+  EXPECT_EQ(cancelled.processing, updaterlib::kResultCancelled);
+  EXPECT_FALSE(fs::exists(InstalledPath(productFolder, own)));
+  EXPECT_TRUE(fs::exists(productFolder + "/Data/shared.bin"));
+  const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
+  ASSERT_TRUE(db.whole);
+  EXPECT_EQ(db.statusByName.at("zeta"), 1);
+  EXPECT_EQ(db.statusByName.at("epsilon"), 4);
+  EXPECT_EQ(UnaccountedFiles(productFolder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CancelledCopyTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Handheld" : "Card";
                          });
