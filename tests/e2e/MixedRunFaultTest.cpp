@@ -201,11 +201,11 @@ protected:
     ExpectRequestedState();
   }
 
-  // The bytes of the files the mixed run copies to the target.
-  static uint64_t BytesCopied() {
+  // The bytes of the named packages' files that the mixed run copies.
+  static uint64_t BytesOf(const std::vector<std::string>& names) {
     uint64_t bytes = 0;
-    for (const char* name : {"alpha", "gamma", "beta"}) {
-      for (const CatalogueFile& file : Of(name, name == std::string("beta") ? "2" : "1").files) {
+    for (const std::string& name : names) {
+      for (const CatalogueFile& file : Of(name, name == "beta" ? "2" : "1").files) {
         bytes += file.bytes.size();
       }
     }
@@ -216,7 +216,8 @@ protected:
   // files, "package.dat" and the database each time it is written (before
   // and after each of five packages, at the end and by the copy back).
   uint64_t BytesWritten() const {
-    return BytesCopied() + std::string(kPackageDat).size() + 12 * fs::file_size(TargetDatabasePath());
+    return BytesOf({"alpha", "gamma", "beta"}) + std::string(kPackageDat).size() +
+           12 * fs::file_size(TargetDatabasePath());
   }
 
   std::string Device(const std::string& relative) const {
@@ -257,7 +258,9 @@ TEST_P(MixedRunFaultTest, FaultTable) {
   auto atStage = [](int32_t wanted) { return [wanted](int32_t stage, uint64_t) { return stage == wanted; }; };
   // Once the copy has put that many bytes on the target (at the first copied block for 0).
   auto copied = [](uint64_t bytes) {
-    return [bytes](int32_t stage, uint64_t done) { return stage == updaterlib::kStageInstall && done > 0 && done >= bytes; };
+    return [bytes](int32_t stage, uint64_t done) {
+      return stage == updaterlib::kStageInstall && done > 0 && done >= bytes;
+    };
   };
   std::vector<FaultCase> cases;
   auto add = [&cases](const std::string& name) -> FaultCase& {
@@ -281,15 +284,13 @@ TEST_P(MixedRunFaultTest, FaultTable) {
     c.targetUnchanged = true;
   }
   add("cancel after the first removed file").faults.cancelWhen = atStage(updaterlib::kStageUninstall);
-  // A cancel while the new files are copied, from the first block on: the
-  // copy under way ends whole, and what the run copied for the packages it
-  // takes back is removed again.
-  const uint64_t copy = BytesCopied();
-  for (uint64_t step = 0; step < 5; ++step) {
-    const uint64_t n = copy * step / 5;
-    add("cancel after " + std::to_string(n) + " of " + std::to_string(copy) + " bytes copied").faults.cancelWhen =
-        copied(n);
-  }
+  // A cancel while the new files are copied (alpha, gamma, then beta): in
+  // the first package, once it is installed, once two are. The copy under
+  // way ends whole, and what the run copied for the packages it takes back
+  // is removed again.
+  add("cancel at the first copied block").faults.cancelWhen = copied(0);
+  add("cancel once alpha is copied").faults.cancelWhen = copied(BytesOf({"alpha"}) + 1);
+  add("cancel once alpha and gamma are copied").faults.cancelWhen = copied(BytesOf({"alpha", "gamma"}) + 1);
   {
     // Gone after the database was read: the removal meets a missing file.
     FaultCase& c = add("a removed package's file is already gone");
