@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the wizard (build/bin/lmv_wizard) on
+# Sets everything up, builds what the demo runs (scripts/setup.sh --demo: not
+# the tests and benchmarks), and starts the wizard (build/bin/lmv_wizard) on
 # the demo: the emulated handheld in build/demo/handheld/ (with one storage
 # card), a card reader folder build/demo/card/, and the bundled demo update
 # server (build/bin/lmv_demo_server) on a free port of 127.0.0.1, which the
 # wizard's settings file build/bin/lmv_wizard.ini is pointed at.
 #
-# Without a display the wizard runs on a virtual X display (Xvfb), shown by a
-# VNC server (x11vnc) that listens on 127.0.0.1 only; the script prints the
-# address to open with any VNC viewer. Everything it started ends with it.
+# Without a display the wizard runs on a virtual X display (Xvfb) with a light
+# window manager (openbox), so its windows have frames and can be moved as on
+# a desktop, shown by a VNC server (x11vnc) that listens on 127.0.0.1 only; the
+# script prints the address to open with any VNC viewer. Everything it started
+# ends with it.
 #
 # Environment: LMV_SKIP_SETUP=1 skips the setup and build (the tree must be
 # built); LMV_BUILD_DIR names the build folder (default build/).
@@ -29,7 +32,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 if [ -z "${LMV_SKIP_SETUP:-}" ]; then
-  "$root/scripts/setup.sh"
+  LMV_BUILD_DIR=$build "$root/scripts/setup.sh" --demo
 fi
 
 wizard="$build/bin/lmv_wizard"
@@ -57,9 +60,11 @@ export LMV_DEVICE_ROOT="$handheld"
 export LMV_CARD_ROOTS="$card"
 
 # What the script starts in the background (the demo update server, and
-# without a display the virtual display and the VNC server), ended when the
-# script ends, the last started first.
+# without a display the virtual display, its window manager and the VNC
+# server), ended when the script ends, the last started first; then the
+# private runtime folder, if the script made one.
 started=()
+runtime=
 stop_started() {
   local i pid
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
@@ -67,10 +72,21 @@ stop_started() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  if [ -n "$runtime" ]; then rm -rf "$runtime"; fi
 }
 trap stop_started EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+# Qt keeps its per-session files in XDG_RUNTIME_DIR and warns when there is
+# none (as in an SSH session or a container) or when it is not the user's own
+# (mode 0700): a private folder of this run stands in for it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ] \
+   || [ "$(stat -c %a "$XDG_RUNTIME_DIR")" != 700 ]; then
+  runtime=$(mktemp -d "${TMPDIR:-/tmp}/lmv-wizard-runtime.XXXXXX")
+  chmod 0700 "$runtime"
+  export XDG_RUNTIME_DIR=$runtime
+fi
 
 # The demo update server on a free port.
 "$server" "$catalogue" 0 > "$demo/server.out" &
@@ -138,6 +154,29 @@ if [ -n "$headless" ]; then
   fi
   export DISPLAY=":$display"
   export QT_QPA_PLATFORM=xcb
+
+  # The window manager: title bars, close boxes, windows that can be moved
+  # and placed apart, and no menu that starts programs (its settings are
+  # tests/demo/openbox/). It manages the display once it has named itself on
+  # the root window.
+  if command -v openbox > /dev/null; then
+    XDG_CONFIG_HOME="$root/tests/demo" openbox --sm-disable > "$demo/openbox.log" 2>&1 &
+    started+=("$!")
+    managed=
+    for _ in $(seq 100); do
+      if xprop -display "$DISPLAY" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        managed=1
+        break
+      fi
+      kill -0 "${started[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -z "$managed" ]; then
+      echo "The window manager did not start (see $demo/openbox.log); the windows have no frames."
+    fi
+  else
+    echo "openbox is not installed (scripts/setup.sh installs it): the windows have no frames."
+  fi
 
   # The VNC server of that display, on 127.0.0.1 only (no IPv6, no other
   # interface), without a password: only this machine's users reach it. It

@@ -24,6 +24,13 @@ set_tests_properties(lmv_demo_server_program PROPERTIES TIMEOUT 60)
 # display behind a VNC server on 127.0.0.1, read back through the VNC protocol
 # (the script's setup and build are skipped: this build tree is used).
 if(LMV_GUI)
+  # What scripts/run_wizard.sh runs, and nothing else, so that the demo is up
+  # without building the tests and benchmarks first: the wizard (which carries
+  # the handheld programs), the emulated handheld's library, the handheld
+  # programs themselves and the demo server.
+  add_custom_target(lmv_demo)
+  add_dependencies(lmv_demo lmv_wizard rapi lmv_agent MorviNavi lmv_demo_server)
+
   add_test(NAME lmv_run_wizard_headless
     COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/demo/run_wizard_vnc_test.py
             --source ${PROJECT_SOURCE_DIR} --build ${CMAKE_BINARY_DIR})

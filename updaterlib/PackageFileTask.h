@@ -77,6 +77,14 @@ public:
   // installed file. All zero on success, else a category other than 0.
   virtual TaskError InstallImpl() = 0;
   virtual TaskError UninstallImpl() = 0;
+  // Whether an install job of this run began to put the file onto a target
+  // outside the working folder (the copy may be whole or partial): undoing
+  // the install has to remove it there too. Here the installed file is the
+  // local file that the undo deletes: never.
+  virtual bool CopiedToTarget() const { return false; }
+  // Service thread, once no job of the task runs: removes that copy from the
+  // target; true when it is gone.
+  virtual bool RemoveTargetCopy() { return true; }
 
   // --- Steps, called by the package task (service thread) -------------------
   void Download();

@@ -280,6 +280,64 @@ void PackageTask::Revert() {
   }
 }
 
+bool PackageTask::MarkCopiesForRemoval() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  copiesToRemove_.clear();
+  if (!cancelled_ || package_.operation != kOperationInstall) {
+    return false;
+  }
+  PackageDatabase* database = transaction_->GetService()->GetDatabase();
+  for (const auto& file : fileTasks_) {
+    if (!file->CopiedToTarget()) {
+      continue;
+    }
+    // A file that an installed package lists at the same place is that
+    // package's (this copy replaced it): it stays.
+    bool listed = false;
+    if (database->IsFileOfOtherInstalledPackage(package_.id, file->GetFile(), false, listed) != 0 || listed) {
+      continue;
+    }
+    copiesToRemove_.push_back(file.get());
+  }
+  if (copiesToRemove_.empty()) {
+    return false;
+  }
+  // True of the target until the copies are gone; a failed write is logged
+  // by the database and leaves the reverted record, which the removal makes
+  // true.
+  database->SetPackageStatus(package_.id, kStatusPreparing);
+  package_.status = kStatusPreparing;
+  for (PackageFileTask* file : copiesToRemove_) {
+    database->MarkFileInstalled(file->GetFile().id);
+  }
+  return true;
+}
+
+void PackageTask::RemoveCopiesFromTarget() {
+  LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  if (copiesToRemove_.empty()) {
+    return;
+  }
+  // No job may reach the target while its copies are removed.
+  CloseJobs();
+  PackageDatabase* database = transaction_->GetService()->GetDatabase();
+  bool allGone = true;
+  for (PackageFileTask* file : copiesToRemove_) {
+    if (file->RemoveTargetCopy()) {
+      database->MarkFileRemoved(file->GetFile().id);
+    } else {
+      LMV_LOG(g_logPackageTask, kWarning, "The copy of %s on the target could not be removed; the next run removes it.",
+              file->GetFile().file_path.c_str());
+      allGone = false;
+    }
+  }
+  copiesToRemove_.clear();
+  if (allGone) {
+    database->SetPackageStatus(package_.id, kStatusNotInstalled);
+    package_.status = kStatusNotInstalled;
+  }
+}
+
 void PackageTask::ResetForStart() {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
   for (const auto& file : fileTasks_) {

@@ -62,6 +62,15 @@ public:
   void RestoreStatus(int32_t status) { package_.status = status; }
   void Cancel();
   void Revert();
+  // After a cancel took an install back: picks the files that this run
+  // copied to the target and that no installed package names, and records
+  // the package as being changed with those files on the target (the next
+  // run removes what stays). False when there are none.
+  bool MarkCopiesForRemoval();
+  // Removes the picked copies from the target. A file removed is no longer
+  // present; once all are gone the package is not installed again,
+  // otherwise it stays being changed.
+  void RemoveCopiesFromTarget();
   // Waits for the running job of every file task and lets none start.
   void CloseJobs();
   void ResetForStart();
@@ -102,6 +111,8 @@ private:
   uint64_t downloadedBytes_ = 0;
   uint64_t checkedBytes_ = 0;
   bool cancelled_ = false;
+  // Copies on the target that the cancel's undo removes (MarkCopiesForRemoval).
+  std::vector<PackageFileTask*> copiesToRemove_;
   // The service thread, bound by the first checked call (the byte getters
   // are left unchecked: a job thread's progress report reads them).
   ostrellib::core::ThreadChecker serviceThread_{"PackageTask", ostrellib::core::ThreadChecker::kDetached};

@@ -397,8 +397,34 @@ void PackageTransaction::FinishSucceeded() {
       std::make_unique<TransactionStatusEvent>(this, TransactionStatusEvent::kSucceeded, TaskError()));
 }
 
+void PackageTransaction::RemoveCopiesOfRevertedInstalls() {
+  if (mode_ != kProcess || !aborted_) {
+    return;
+  }
+  std::vector<PackageTask*> marked;
+  for (const auto& task : tasks_) {
+    if (task->MarkCopiesForRemoval()) {
+      marked.push_back(task.get());
+    }
+  }
+  if (marked.empty()) {
+    return;
+  }
+  // The target's record first stops calling these packages installed: a
+  // copy is removed only while the record there says "being changed".
+  if (!RecordOnTarget()) {
+    LMV_LOG(g_logPackageTransaction, kWarning,
+            "The target's package database could not be written; the copies of the cancelled packages stay.");
+    return;
+  }
+  for (PackageTask* task : marked) {
+    task->RemoveCopiesFromTarget();
+  }
+}
+
 void PackageTransaction::FinishFailed(const TaskError& error, bool failed) {
   LMV_DCHECK_CALLED_ON_VALID_THREAD(serviceThread_);
+  RemoveCopiesOfRevertedInstalls();
   // Whatever the end, the target's record follows what was done.
   RecordOnTarget();
   finished_ = true;

@@ -133,6 +133,9 @@ private:
   // The target's record after a package is done; false (and the run ended)
   // when it could not be written.
   bool RecordPackageDone(PackageTask* task);
+  // At the end of a cancelled processing run: removes from the target what
+  // the run copied for the installs the cancel took back.
+  void RemoveCopiesOfRevertedInstalls();
 
   std::list<std::unique_ptr<DelayedStep>> delayedSteps_;
   std::vector<std::unique_ptr<DelayedStep>> spentSteps_;

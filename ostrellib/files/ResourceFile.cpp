@@ -24,6 +24,25 @@ uint32_t ResourceFile::MappedBytesLeft() const {
   return readPointer_ != nullptr ? static_cast<uint32_t>(blockEnd_ - readPointer_) : 0;
 }
 
+uint64_t ResourceFile::BytesLeft() const {
+  return mapped_ ? MappedBytesLeft() : stream_.Held();
+}
+
+uint32_t ResourceFile::Peek(uint8_t* out, uint32_t count) {
+  if (out == nullptr) {
+    return 0;
+  }
+  if (mapped_) {
+    const uint32_t n = count < MappedBytesLeft() ? count : MappedBytesLeft();
+    for (uint32_t i = 0; i < n; ++i) {
+      out[i] = readPointer_[i];
+    }
+    return n;
+  }
+  int length = static_cast<int>(count < stream_.Held() ? count : stream_.Held());
+  return length > 0 && stream_.Read(out, &length, true) ? static_cast<uint32_t>(length) : 0;
+}
+
 bool ResourceFile::MapBlock(const OstBlockEntry& entry) {
   readPointer_ = blockEnd_ = nullptr;
   if (!mapping_.IsMapped() && !mapping_.Open(Name().c_str())) {

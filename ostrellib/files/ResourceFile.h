@@ -48,6 +48,11 @@ public:
   Astream& Stream() { return stream_; }
   // Bytes left in the current block (mapped mode).
   uint32_t MappedBytesLeft() const;
+  // Bytes left in the current block in either mode.
+  uint64_t BytesLeft() const;
+  // Copies up to `count` of the next bytes of the current block without
+  // consuming them; returns how many it copied.
+  uint32_t Peek(uint8_t* out, uint32_t count);
 
 private:
   // Stream mode: copies the block's data into the stream.

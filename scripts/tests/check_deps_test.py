@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 CHECK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'check_deps.py')
+REAL_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # The rules of the real tree, in small.
 BASE_TREE = {
@@ -46,6 +47,32 @@ BREACHES = [
 ]
 
 
+# Breaches of the display engine's layering, planted beside the real tree's
+# DEPS files: the low image layer and the favourites never reach the widgets
+# or the raster painter.
+REAL_BREACHES = [
+    ('ostrellib/graphic/Planted.cpp', 'ostrellib/ui/WidgetBase.h', 'rule -ostrellib/ui in ostrellib/graphic/DEPS'),
+    ('ostrellib/graphic/Planted.cpp', 'ostrellib/raster/RasterPainter.h',
+     'rule -ostrellib/raster in ostrellib/graphic/DEPS'),
+    ('ostrellib/favorites/Planted.cpp', 'ostrellib/ui/WidgetBase.h', 'rule -ostrellib/ui in ostrellib/favorites/DEPS'),
+    ('ostrellib/favorites/Planted.cpp', 'ostrellib/raster/RasterPainter.h',
+     'rule -ostrellib/raster in ostrellib/favorites/DEPS'),
+    ('ostrellib/favorites/tests/Planted.cpp', 'ostrellib/ui/WidgetBase.h',
+     'rule -ostrellib/ui in ostrellib/favorites/DEPS'),
+]
+
+
+def real_deps_files():
+    files = {}
+    for top, dirs, names in os.walk(REAL_ROOT):
+        rel = os.path.relpath(top, REAL_ROOT)
+        dirs[:] = [d for d in dirs if not d.startswith('.') and not (rel == '.' and d.startswith('build'))]
+        if 'DEPS' in names:
+            with open(os.path.join(top, 'DEPS')) as f:
+                files[os.path.normpath(os.path.join(rel, 'DEPS'))] = f.read()
+    return files
+
+
 def write_tree(root, files):
     for rel, text in files.items():
         path = os.path.join(root, rel)
@@ -72,6 +99,21 @@ class CheckDepsTest(unittest.TestCase):
                 code, out = run_check({**BASE_TREE, **planted})
                 self.assertEqual(code, 1, out)
                 lines = [l for l in out.splitlines() if l.startswith(where + ':')]
+                self.assertEqual(len(lines), 1, out)
+                self.assertIn(rule, lines[0])
+
+    def test_the_display_layers_refuse_widgets_and_raster_below_them(self):
+        deps = real_deps_files()
+        targets = {'ostrellib/ui/WidgetBase.h': '#pragma once\n', 'ostrellib/raster/RasterPainter.h': '#pragma once\n'}
+        allowed = {'ostrellib/ui/Planted.cpp': '#include "ostrellib/graphic/Painter.h"\n#include "ostrellib/favorites/Favorites.h"\n',
+                   'ostrellib/graphic/Painter.h': '#pragma once\n', 'ostrellib/favorites/Favorites.h': '#pragma once\n'}
+        code, out = run_check({**deps, **targets, **allowed})
+        self.assertEqual(code, 0, out)
+        for planted, included, rule in REAL_BREACHES:
+            with self.subTest(planted=planted, included=included):
+                code, out = run_check({**deps, **targets, **allowed, planted: '#include "%s"\n' % included})
+                self.assertEqual(code, 1, out)
+                lines = [l for l in out.splitlines() if l.startswith(planted + ':1:')]
                 self.assertEqual(len(lines), 1, out)
                 self.assertIn(rule, lines[0])
 

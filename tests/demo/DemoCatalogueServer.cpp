@@ -2,13 +2,16 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,15 +29,44 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   }
 }
 
+// Streams a file of the listed size from disk in blocks, so that the tens of
+// megabytes of a demo map are never held in memory. A file that can no longer
+// be read as listed ends the response (the client sees a short body, never
+// other bytes).
+void ServeFromDisk(const std::filesystem::path& path, size_t size, httplib::Response& res) {
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*in) {
+    res.status = 404;
+    return;
+  }
+  res.set_content_provider(size, "application/octet-stream",
+                           [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                             constexpr size_t kBlock = 64 * 1024;
+                             std::vector<char> block(std::min(length, kBlock));
+                             in->seekg(static_cast<std::streamoff>(offset));
+                             in->read(block.data(), static_cast<std::streamsize>(block.size()));
+                             if (in->gcount() != static_cast<std::streamsize>(block.size())) {
+                               return false;
+                             }
+                             return sink.write(block.data(), block.size());
+                           });
+}
+
 } // namespace
 
 struct DemoCatalogueServer::Impl {
+  // One catalogue file as listed when the server was made.
+  struct ServedFile {
+    std::filesystem::path path;
+    size_t size = 0;
+  };
+
   httplib::Server server;
   std::thread thread;
   int port = 0;
   std::string description;
-  // URL path ("/files/...") → bytes. Only these paths are ever answered.
-  std::map<std::string, std::string> files;
+  // URL path ("/files/...") → the file. Only these paths are ever answered.
+  std::map<std::string, ServedFile> files;
 };
 
 DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int port)
@@ -48,7 +80,7 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(filesFolder)) {
       if (entry.is_regular_file()) {
         const std::string relative = entry.path().lexically_relative(folder).generic_string();
-        impl.files.emplace("/" + relative, ReadWholeFile(entry.path()));
+        impl.files.emplace("/" + relative, Impl::ServedFile{entry.path(), static_cast<size_t>(entry.file_size())});
       }
     }
   }
@@ -74,7 +106,7 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
       res.status = 404;
       return;
     }
-    res.set_content(found->second, "application/octet-stream");
+    ServeFromDisk(found->second.path, found->second.size, res);
   });
 }
 

@@ -2,7 +2,8 @@
 // the update description at kDescriptionPath (whatever the query), with
 // "@SERVER@" replaced by the server's own address, and every file below the
 // folder's "files/" at its path ("/files/<package>/<file>"). The catalogue is
-// read once, when the server is made; nothing outside it is ever served.
+// listed once, when the server is made (the files are read from disk as they
+// are asked for); nothing outside it is ever served.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the demo catalogue of the Lumavika product into a folder.
 
-    make_catalogue.py FOLDER
+    make_catalogue.py [--small] FOLDER
 
 FOLDER/updates.xml is the update description; FOLDER/files/<package>/<file>
 are the package files it lists. The description names each file's download
@@ -10,8 +10,15 @@ address as "@SERVER@/files/<package>/<file>": lmv_demo_server replaces
 description, so one catalogue works on whatever free port the server gets.
 The bytes are generated from the package and file names, so every run writes
 the same catalogue.
+
+The files have the sizes a user knows from real packages (an application of
+about 8 MB, a map of about 60 MB, a voice of about 5 MB, a skin and a font of
+a few hundred kilobytes), so the wizard shows sizes and progress as it would
+with a real server. --small writes every file at 1/1024 of its size, for
+tests that only need the catalogue's shape.
 """
 
+import argparse
 import hashlib
 import os
 import sys
@@ -30,34 +37,34 @@ GROUPS = [
 ]
 
 # Packages: name, version, type, required, recommended, group, display name,
-# description, extra elements, files as (target folder, file name, size).
+# description, extra elements, files as (target folder, file name, size in
+# bytes).
 PACKAGES = [
     ("lumavika", "2.4.1", "app", True, True, "application", "Lumavika Navigator",
      "The navigation application.", "",
-     [("", "Lumavika.exe", 6144), ("", "Lumavika.dat", 2048)]),
+     [("", "Lumavika.exe", 7_812_096), ("", "Lumavika.dat", 655_360)]),
     ("map-cz", "2024.2", "map", False, True, "maps", "Czech Republic",
      "Road map of the Czech Republic.", '<map format="1f"/><country>CZ</country>',
-     [("Maps", "CzechRepublic.lmm", 8192), ("Maps", "CzechRepublic.idx", 1024)]),
+     [("Maps", "CzechRepublic.lmm", 59_000_000), ("Maps", "CzechRepublic.idx", 3_500_000)]),
     ("voice-en-anna", "1.2", "voice", False, False, "voices", "English (Anna)",
      "Spoken directions in English.", "",
-     [("Voices", "EnglishAnna.lmv", 4096)]),
+     [("Voices", "EnglishAnna.lmv", 5_300_000)]),
     ("skin-night", "1.0", "skin", False, False, "skins", "Night",
      "Dark colours for driving at night.", "",
-     [("Skins", "Night.lms", 3072)]),
+     [("Skins", "Night.lms", 350_000)]),
     ("font-sans", "1.1", "font", False, True, "fonts", "Sans",
      "The screen font.", "",
-     [("Fonts", "Sans.lmf", 2048)]),
+     [("Fonts", "Sans.lmf", 420_000)]),
 ]
+
+# --small divides every file's size by this.
+SMALL_DIVISOR = 1024
 
 
 def pattern_bytes(seed, size):
-    """Reproducible bytes: SHA-256 of the seed and a counter, block after block."""
-    out = bytearray()
-    counter = 0
-    while len(out) < size:
-        out += hashlib.sha256(f"{seed}:{counter}".encode()).digest()
-        counter += 1
-    return bytes(out[:size])
+    """Reproducible bytes: SHAKE-256 output of the seed (a standard function, so
+    the same on every machine and Python version)."""
+    return hashlib.shake_256(seed.encode()).digest(size)
 
 
 def write_atomically(path, data):
@@ -74,7 +81,7 @@ def write_atomically(path, data):
         raise
 
 
-def make_catalogue(folder):
+def make_catalogue(folder, small=False):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<updates version="3">', " <groups>"]
     for name, kind, display, one in GROUPS:
         required = ' required="one"' if one else ""
@@ -83,6 +90,9 @@ def make_catalogue(folder):
     lines += [" </groups>", " <packages>"]
     for (name, version, kind, required, recommended, group, display, description,
          extra, files) in PACKAGES:
+        if small:
+            files = [(target, file_name, max(1, file_size // SMALL_DIVISOR))
+                     for target, file_name, file_size in files]
         size = sum(file_size for _, _, file_size in files)
         lines.append(f"  <package name={quoteattr(name)} version={quoteattr(version)} type={quoteattr(kind)}"
                      f" required=\"{str(required).lower()}\" recommended=\"{str(recommended).lower()}\">")
@@ -103,10 +113,11 @@ def make_catalogue(folder):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(f"usage: {argv[0]} FOLDER", file=sys.stderr)
-        return 2
-    make_catalogue(argv[1])
+    parser = argparse.ArgumentParser(description="Writes the demo catalogue into FOLDER.")
+    parser.add_argument("--small", action="store_true", help="every file at 1/%d of its size" % SMALL_DIVISOR)
+    parser.add_argument("folder")
+    args = parser.parse_args(argv[1:])
+    make_catalogue(args.folder, args.small)
     return 0
 
 

@@ -6,10 +6,13 @@ the tree under test is built), reads the VNC address it prints, connects to
 it with a small RFB 3.8 client (no authentication, raw encoding), reads a
 whole frame and checks that it shows the wizard's window (the main dialog, or
 the target choice that opens first at start-up): the window named "Lumavika
-Wizard" on the virtual display, drawn where that window is, with the wizard's
-banner across its top and the desktop's black elsewhere. Then
-checks that nothing the script started listens on an address other than
-127.0.0.1, ends the script and checks that everything it started is gone.
+Wizard" on the virtual display, framed by the window manager (a title bar
+above it), drawn where that window is, with the wizard's banner across its
+top and the desktop's black around the frame. The frame is saved as
+demo_first_window.png in the screenshot folder ($LMV_SCREENSHOT_DIR, else
+screenshots/ in the build folder). Then checks that nothing the script started
+listens on an address other than 127.0.0.1, ends the script and checks that
+everything it started is gone.
 
     run_wizard_vnc_test.py --source DIR --build DIR
 """
@@ -115,6 +118,25 @@ class RfbClient:
         i = (y * self.width + x) * 4
         b, g, r = self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
         return r, g, b
+
+    def save_png(self, path):
+        """Writes the last frame as an 8-bit RGB PNG."""
+        rows = bytearray()
+        for y in range(self.height):
+            rows.append(0)  # no filter
+            line = self.pixels[y * self.width * 4:(y + 1) * self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+            rows += rgb
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6))
+                    + chunk(b"IEND", b""))
 
 
 # --- The banner artwork (8-bit RGB or RGBA PNG, not interlaced) -----------------
@@ -292,6 +314,7 @@ class Script:
 
 
 def window_geometry(display):
+    """The wizard's window: (id, (x, y, width, height) of its inside)."""
     out = subprocess.run(["xwininfo", "-display", display, "-name", "Lumavika Wizard"],
                          capture_output=True, text=True, timeout=10)
     if out.returncode != 0:
@@ -302,17 +325,41 @@ def window_geometry(display):
         values[key] = match.group(1) if match else None
     if values["Map State"] != "IsViewable":
         raise Failure("the wizard's window is not shown: " + str(values["Map State"]))
-    return tuple(int(values[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    window_id = re.search(r"Window id: (0x[0-9a-fA-F]+)", out.stdout).group(1)
+    keys = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+    return window_id, tuple(int(values[k]) for k in keys)
 
 
-def check_frame(client, window, banner):
-    """None when the frame shows the wizard's window, else what is wrong."""
+def frame_extents(display, window_id):
+    """(left, right, top, bottom) of the frame the window manager put around
+    the window; a window without a manager has none."""
+    out = subprocess.run(["xprop", "-display", display, "-id", window_id, "_NET_FRAME_EXTENTS"],
+                         capture_output=True, text=True, timeout=10)
+    match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out.stdout)
+    if not match:
+        raise Failure("the wizard's window has no frame (no window manager?): %s" % (out.stdout + out.stderr).strip())
+    left, right, top, bottom = (int(v) for v in match.groups())
+    if top < 10:
+        raise Failure("the wizard's window has no title bar: frame extents %s" % (match.groups(),))
+    return left, right, top, bottom
+
+
+def check_frame(client, window, extents, banner):
+    """None when the frame shows the wizard's window in its frame, else what is wrong."""
     x0, y0, w, h = window
+    left, right, top, bottom = extents
     black = (0, 0, 0)
-    # The desktop around the window is the virtual display's black root.
-    for x, y in ((client.width - 1, client.height - 1), (x0 + w + 5, y0 + 5), (x0 + 5, y0 + h + 5)):
-        if x < client.width and y < client.height and client.pixel(x, y) != black:
+    # The desktop around the frame is the virtual display's black root.
+    outer_right, outer_bottom = x0 + w + right, y0 + h + bottom
+    for x, y in ((client.width - 1, client.height - 1), (outer_right + 3, y0 - top + 3), (x0 + 3, outer_bottom + 3),
+                 (x0 - left - 4, y0 + h // 2)):
+        if 0 <= x < client.width and 0 <= y < client.height and client.pixel(x, y) != black:
             return "the desktop at (%d, %d) is not black" % (x, y)
+    # The title bar above the window is drawn across the window's width.
+    for y in range(y0 - top + 2, y0 - 2, 3):
+        dark = sum(client.pixel(x, y) == black for x in range(x0, x0 + w, 4))
+        if dark > w // 4 // 10:
+            return "the title bar's row %d is not drawn" % y
     # The window is drawn where it is: no black rows or columns inside it.
     for y in range(y0, y0 + h, max(1, h // 40)):
         if all(client.pixel(x, y) == black for x in range(x0, x0 + w, 4)):
@@ -357,7 +404,8 @@ def run(source, build):
             script.wait_for(r"Demo update server: http://127\.0\.0\.1:", START_LIMIT)
             display = script.wait_for(r"virtual display (:\d+)\.", START_LIMIT).group(1)
             host, port = script.wait_for(r"VNC address: (127\.0\.0\.1):(\d+)", 10).groups()
-            window = window_geometry(display)
+            window_id, window = window_geometry(display)
+            extents = frame_extents(display, window_id)
 
             client = RfbClient(host, int(port))
             try:
@@ -372,13 +420,17 @@ def run(source, build):
                 while time.monotonic() < until:
                     client.frame()
                     frames += 1
-                    problem = check_frame(client, window, banner)
+                    problem = check_frame(client, window, extents, banner)
                     if problem is None:
                         break
                     time.sleep(0.2)
+                shot = os.path.join(os.environ.get("LMV_SCREENSHOT_DIR") or os.path.join(build, "screenshots"),
+                                    "demo_first_window.png")
+                client.save_png(shot)
                 if problem is not None:
-                    raise Failure("after %d frames: %s" % (frames, problem))
-                print("frame %d of %dx%d shows the wizard's window at %s" % (frames, client.width, client.height, window))
+                    raise Failure("after %d frames: %s (the last frame is %s)" % (frames, problem, shot))
+                print("frame %d of %dx%d shows the wizard's window at %s in a frame %s (saved as %s)"
+                      % (frames, client.width, client.height, window, extents, shot))
             finally:
                 client.close()
 

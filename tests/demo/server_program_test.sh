@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-python3 "$generator" "$work/catalogue"
+python3 "$generator" --small "$work/catalogue"
 mkfifo "$work/out"
 "$server" "$work/catalogue" 0 > "$work/out" &
 pid=$!

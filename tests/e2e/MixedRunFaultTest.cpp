@@ -3,11 +3,11 @@
 // of an unlucky user: a refused open or delete, the handheld gone after any
 // number of bytes, a full card, a failed download, a cancel at several
 // points, the wizard closed while a file is copied. After each faulty run
-// the target's database is whole and says nothing that is not true of the
-// files on the target (a failed or cancelled download leaves the target as
-// it was); a second run with the fault cleared brings the target to exactly
-// the requested state. A hostile database on a card touches nothing outside
-// the card.
+// the target's database is whole, says nothing that is not true of the
+// files on the target and accounts for every file there (a failed or
+// cancelled download leaves the target as it was); a second run with the
+// fault cleared brings the target to exactly the requested state. A hostile
+// database on a card touches nothing outside the card.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "platform/system/FileApi.h"
 #include "tests/e2e/InstallFixture.h"
+#include "updaterlib/TaskError.h"
 #include "updaterlib/UpdaterEvents.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct FaultCase {
   std::function<void()> arrange;  // sets the fault up before the faulty run
   RunFaults faults;
   std::function<void()> clear;    // clears it before the second run
+  std::function<void()> check;    // what the faulty run leaves besides
   bool targetUnchanged = false;   // a failed or cancelled download
   bool completes = false;         // the fault does not stop the run
 };
@@ -171,6 +173,13 @@ protected:
     }
     const InstallRun faulty = driver->Run(MixedRun(), fault.faults);
     ASSERT_NO_FATAL_FAILURE(ExpectTrue());
+    // Nothing on the target that its database does not account for: a copy
+    // the run made for a package it did not install is gone again, or its
+    // package is recorded as being changed.
+    EXPECT_EQ(UnaccountedFiles(productFolder), std::vector<std::string>{});
+    if (fault.check) {
+      fault.check();
+    }
     if (fault.targetUnchanged) {
       EXPECT_NE(faulty.preparation, 0);
       ExpectUnchanged();
@@ -192,17 +201,23 @@ protected:
     ExpectRequestedState();
   }
 
-  // Roughly every byte a fault-free mixed run writes to the target: the new
-  // files, "package.dat" and the database each time it is written (before
-  // and after each of five packages, at the end and by the copy back).
-  uint64_t BytesWritten() const {
-    uint64_t bytes = std::string(kPackageDat).size() + 12 * fs::file_size(TargetDatabasePath());
-    for (const char* name : {"alpha", "gamma", "beta"}) {
-      for (const CatalogueFile& file : Of(name, name == std::string("beta") ? "2" : "1").files) {
+  // The bytes of the named packages' files that the mixed run copies.
+  static uint64_t BytesOf(const std::vector<std::string>& names) {
+    uint64_t bytes = 0;
+    for (const std::string& name : names) {
+      for (const CatalogueFile& file : Of(name, name == "beta" ? "2" : "1").files) {
         bytes += file.bytes.size();
       }
     }
     return bytes;
+  }
+
+  // Roughly every byte a fault-free mixed run writes to the target: the new
+  // files, "package.dat" and the database each time it is written (before
+  // and after each of five packages, at the end and by the copy back).
+  uint64_t BytesWritten() const {
+    return BytesOf({"alpha", "gamma", "beta"}) + std::string(kPackageDat).size() +
+           12 * fs::file_size(TargetDatabasePath());
   }
 
   std::string Device(const std::string& relative) const {
@@ -240,7 +255,13 @@ protected:
 
 TEST_P(MixedRunFaultTest, FaultTable) {
   auto onTarget = [this](const std::string& relative) { return productFolder + "/" + relative; };
-  auto atStage = [](int32_t wanted) { return [wanted](int32_t stage) { return stage == wanted; }; };
+  auto atStage = [](int32_t wanted) { return [wanted](int32_t stage, uint64_t) { return stage == wanted; }; };
+  // Once the copy has put that many bytes on the target (at the first copied block for 0).
+  auto copied = [](uint64_t bytes) {
+    return [bytes](int32_t stage, uint64_t done) {
+      return stage == updaterlib::kStageInstall && done > 0 && done >= bytes;
+    };
+  };
   std::vector<FaultCase> cases;
   auto add = [&cases](const std::string& name) -> FaultCase& {
     cases.emplace_back();
@@ -263,7 +284,13 @@ TEST_P(MixedRunFaultTest, FaultTable) {
     c.targetUnchanged = true;
   }
   add("cancel after the first removed file").faults.cancelWhen = atStage(updaterlib::kStageUninstall);
-  add("cancel after the first installed file").faults.cancelWhen = atStage(updaterlib::kStageInstall);
+  // A cancel while the new files are copied (alpha, gamma, then beta): in
+  // the first package, once it is installed, once two are. The copy under
+  // way ends whole, and what the run copied for the packages it takes back
+  // is removed again.
+  add("cancel at the first copied block").faults.cancelWhen = copied(0);
+  add("cancel once alpha is copied").faults.cancelWhen = copied(BytesOf({"alpha"}) + 1);
+  add("cancel once alpha and gamma are copied").faults.cancelWhen = copied(BytesOf({"alpha", "gamma"}) + 1);
   {
     // Gone after the database was read: the removal meets a missing file.
     FaultCase& c = add("a removed package's file is already gone");
@@ -277,6 +304,16 @@ TEST_P(MixedRunFaultTest, FaultTable) {
     add("delete of a removed file refused").arrange = control("FailDelete=" + Device("Data/delta.bin"));
     add("delete of the old version's file refused").arrange = control("FailDelete=" + Device("Voices/Beta/beta.txt"));
     add("delete of the database refused").arrange = control("FailDelete=" + Device("packages"));
+    {
+      // The copy stays on the handheld, its package recorded as being changed.
+      FaultCase& c = add("cancel while copying, the copy's removal refused");
+      c.arrange = control("FailDelete=" + Device("Maps/alpha.lmm"));
+      c.faults.cancelWhen = copied(0);
+      c.check = [this, onTarget] {
+        EXPECT_TRUE(fs::exists(onTarget("Maps/alpha.lmm")));
+        EXPECT_EQ(ReadTargetDatabase(TargetDatabasePath()).statusByNameAndVersion["alpha/1"], 2);
+      };
+    }
     add("storage full part-way").arrange = [this] {
       uint64_t used = 0;
       for (const auto& entry : fs::recursive_directory_iterator(DeviceRoot())) {
@@ -312,6 +349,50 @@ TEST_P(MixedRunFaultTest, TargetGoneInTheFirstHalf) { SweepTargetGone(0, Steps()
 TEST_P(MixedRunFaultTest, TargetGoneInTheSecondHalf) { SweepTargetGone(Steps() / 2, Steps()); }
 
 INSTANTIATE_TEST_SUITE_P(Targets, MixedRunFaultTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Handheld" : "Card";
+                         });
+
+// A cancel takes back only the cancelled package's own copies: a file that
+// an installed package lists at the same place stays on the target.
+class CancelledCopyTest : public InstallFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CancelledCopyTest, LeavesAFileThatAnInstalledPackageLists) {
+  if (GetParam()) {
+    Control(kCards);
+    ChooseHandheld();
+  } else {
+    ChooseCard();
+  }
+  const CataloguePackage epsilon{"epsilon", {MakeFile("Data", "shared.bin", 5000, 22)}};
+  const CatalogueFile own = MakeFile("Data", "zeta.bin", 3000, 21);
+  // The server has one file of a name: the second catalogue serves zeta's.
+  auto serve = [this](std::vector<CataloguePackage> packages) {
+    driver.reset();
+    catalogue = std::make_unique<UpdateCatalogue>(std::move(packages));
+    driver = std::make_unique<WizardDriver>(catalogue->DescriptionUrl());
+  };
+  serve({epsilon});
+  ASSERT_TRUE(driver->Run({{"epsilon", 4}}).Completed());
+  serve({epsilon, {"zeta", {own, MakeFile("Data", "shared.bin", 6000, 23)}}});
+
+  // Cancelled once the second file's copy has begun: both files were copied.
+  RunFaults faults;
+  faults.cancelWhen = [&own](int32_t stage, uint64_t done) {
+    return stage == updaterlib::kStageInstall && done > own.bytes.size();
+  };
+  const InstallRun cancelled = driver->Run({{"zeta", 4}}, faults);
+  EXPECT_EQ(cancelled.processing, updaterlib::kResultCancelled);
+  EXPECT_FALSE(fs::exists(InstalledPath(productFolder, own)));
+  EXPECT_TRUE(fs::exists(productFolder + "/Data/shared.bin"));
+  const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
+  ASSERT_TRUE(db.whole);
+  EXPECT_EQ(db.statusByName.at("zeta"), 1);
+  EXPECT_EQ(db.statusByName.at("epsilon"), 4);
+  EXPECT_EQ(UnaccountedFiles(productFolder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CancelledCopyTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "Handheld" : "Card";
                          });

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "tests/support/TempFolder.h"
 
@@ -20,6 +21,22 @@ int CompareTexts(void*, int leftLength, const void* left, int rightLength, const
 
 std::string ReadAll(const std::string& path) { return lmv::testing::ReadWholeFile(path); }
 
+// The database read-only with the program's collation; null when it does not open.
+sqlite3* OpenReadOnly(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_create_collation(db, "WCSCOLL", SQLITE_UTF8, nullptr, &CompareTexts);
+  return db;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
 } // namespace
 
 TargetDatabase ReadTargetDatabase(const std::string& path) {
@@ -28,12 +45,10 @@ TargetDatabase ReadTargetDatabase(const std::string& path) {
   if (!result.exists) {
     return result;
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
+  sqlite3* db = OpenReadOnly(path);
+  if (db == nullptr) {
     return result;
   }
-  sqlite3_create_collation(db, "WCSCOLL", SQLITE_UTF8, nullptr, &CompareTexts);
   sqlite3_stmt* statement = nullptr;
   bool whole = false;
   if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
@@ -98,4 +113,39 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::vector<std::string> UnaccountedFiles(const std::string& productFolder) {
+  std::set<std::string> accounted;
+  for (const std::string name : {"packages", "package.dat"}) {
+    for (const char* suffix : {"", ".tmp", ".new"}) {
+      accounted.insert(name + suffix);
+    }
+  }
+  const std::string database = productFolder + "/packages";
+  sqlite3* db = std::filesystem::exists(database) ? OpenReadOnly(database) : nullptr;
+  if (db != nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    // Status 4 installed; status 2 being changed, mode 1 not on the target.
+    if (sqlite3_prepare_v2(db,
+                           "SELECT f.target_dir, f.file_path FROM lmv_package_files f "
+                           "JOIN lmv_packages p ON p.id = f.pkgid WHERE p.status = 4 OR (p.status = 2 AND f.mode > 1)",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        const std::string dir = ColumnText(statement, 0);
+        std::string path = (dir.empty() ? "" : dir + "/") + ColumnText(statement, 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        accounted.insert(path);
+      }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> unaccounted;
+  for (const std::string& file : FilesBelow(productFolder)) {
+    if (accounted.count(file) == 0) {
+      unaccounted.push_back(file);
+    }
+  }
+  return unaccounted;
 }

@@ -28,3 +28,10 @@ bool NoFileInPlace(const std::string& productFolder, const CataloguePackage& pac
 bool IsReadOnly(const std::string& path);
 // Every plain file below the folder, as paths relative to it ('/'), sorted.
 std::vector<std::string> FilesBelow(const std::string& folder);
+// Every file below the product folder that the target's database there does
+// not account for. Accounted for: the database and "package.dat" (also
+// under the names they are written with before they take their place), the
+// files of every package it calls installed, and the files of a package it
+// calls being changed that its record says may be on the target (the next
+// run removes those).
+std::vector<std::string> UnaccountedFiles(const std::string& productFolder);

@@ -74,12 +74,13 @@ std::vector<std::pair<std::string, int32_t>> ReadIds(const std::string& database
 // Keeps the progress reports of a run and cancels it when told to.
 class Canceller : public ostrellib::core::ListenerBase {
 public:
-  Canceller(updaterlib::UpdaterService& service, std::function<bool(int32_t)> when)
+  Canceller(updaterlib::UpdaterService& service, std::function<bool(int32_t, uint64_t)> when)
       : service_(service), when_(std::move(when)) {
     if (when_) {
       service.progressNotifier.AddListener(this, [this](ostrellib::core::Event* event) {
-        const int32_t stage = static_cast<updaterlib::ProgressEvent*>(event)->stage;
-        if (!cancelled_.load() && stage != updaterlib::kStageCancelRequested && when_(stage) &&
+        const auto* progress = static_cast<updaterlib::ProgressEvent*>(event);
+        const int32_t stage = progress->stage;
+        if (!cancelled_.load() && stage != updaterlib::kStageCancelRequested && when_(stage, progress->done) &&
             !cancelled_.exchange(true)) {
           service_.Cancel();
         }
@@ -89,7 +90,7 @@ public:
 
 private:
   updaterlib::UpdaterService& service_;
-  std::function<bool(int32_t)> when_;
+  std::function<bool(int32_t, uint64_t)> when_;
   std::atomic<bool> cancelled_{false};
 };
 

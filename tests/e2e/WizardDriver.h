@@ -33,9 +33,10 @@ using PackageOperations = std::vector<std::pair<std::string, int32_t>>;
 
 // What an unlucky user does to a run besides the plain road.
 struct RunFaults {
-  // Sees every progress report of the service (on the reporting thread);
-  // the first true cancels the run that reports, as closing its dialog does.
-  std::function<bool(int32_t stage)> cancelWhen;
+  // Sees every progress report of the service (on the reporting thread):
+  // its stage and the bytes it counts done; the first true cancels the run
+  // that reports, as closing its dialog does.
+  std::function<bool(int32_t stage, uint64_t done)> cancelWhen;
   // Runs once the preparation has succeeded, before the processing starts.
   std::function<void()> beforeProcessing;
   // Asked while the processing runs; true ends the wizard there: the

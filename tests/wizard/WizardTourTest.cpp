@@ -6,7 +6,8 @@
 // copy dialogs and ends on the success dialog; then the uninstall page
 // removes one. After each run the files and the package database on the
 // target are checked. Every dialog on the way is kept as a screenshot. A
-// second tour cancels in the middle of the download and of the copy.
+// second tour cancels in the middle of the download and of the copy; each
+// leaves nothing on the target that its database does not account for.
 //
 // Each dialog is acted on from the outside (DialogDriver); checks run in an
 // immediately invoked lambda and the dialog is ended after it in any case, so
@@ -325,9 +326,11 @@ protected:
   }
 
   // The target after a cancelled run: its database whole, no package marked
-  // installed whose files are not all there, not both packages installed.
+  // installed whose files are not all there, not both packages installed,
+  // and no file there that the database does not account for.
   void ExpectCancelledRunLeftTheTargetWhole() {
     ExpectTargetConsistent();
+    EXPECT_EQ(UnaccountedFiles(productFolder), std::vector<std::string>{});
     const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
     if (!db.exists) return;
     ASSERT_TRUE(db.whole);
@@ -368,6 +371,9 @@ protected:
           EXPECT_EQ(log.failures, 2);
           EXPECT_EQ(log.successes, 0);
           ExpectCancelledRunLeftTheTargetWhole();
+          // What was copied before the cancel took effect is gone again.
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
+          EXPECT_TRUE(NoFileInPlace(productFolder, Package("gamma")));
           Shot(main, "after_cancelled_copy");
           log.phase = 3;
           break;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -105,6 +106,27 @@ protected:
       EXPECT_EQ(parts[3], "5") << row;
     }
   }
+  // The working folder is this target: every file in it is the database or
+  // one its records account for, an installed file (mode 5) under its name
+  // or a download (modes 2 to 4) under its name followed by "~".
+  void ExpectEveryFileAccountedFor() {
+    std::set<std::string> accounted = {"packages"};
+    RawDb raw(folder_.File("packages"));
+    for (const auto& row : raw.Rows("select mode || '|' || target_dir || '|' || file_path from lmv_package_files "
+                                    "where mode between 2 and 5")) {
+      const size_t first = row.find('|');
+      const size_t second = row.find('|', first + 1);
+      const std::string dir = row.substr(first + 1, second - first - 1);
+      const std::string path = (dir.empty() ? "" : dir + "/") + row.substr(second + 1);
+      accounted.insert(row.substr(0, first) == "5" ? path : path + "~");
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
+      const std::string file = fs::relative(entry.path(), folder_.Path()).generic_string();
+      if (entry.is_regular_file() && file.rfind("updates/", 0) != 0) {
+        EXPECT_EQ(accounted.count(file), 1u) << file;
+      }
+    }
+  }
   bool AnyTemporaryFile() {
     for (const auto& entry : fs::recursive_directory_iterator(folder_.Path()))
       if (entry.path().string().back() == '~') return true;
@@ -186,6 +208,7 @@ TEST_P(FailureTest, EndsWithItsCodeAndNothingHalfInstalled) {
   EXPECT_EQ(Status(p), c.status);
   EXPECT_EQ(server_.Requests("P1p1.dat"), c.requests);
   ExpectInstalledPackagesWhole();
+  ExpectEveryFileAccountedFor();
   // Processing afterwards never installs what was not prepared.
   const int32_t processed = host_->Process();
   if (c.code == 0) {
@@ -195,6 +218,7 @@ TEST_P(FailureTest, EndsWithItsCodeAndNothingHalfInstalled) {
     EXPECT_NE(Status(p), "4/1");
   }
   ExpectInstalledPackagesWhole();
+  ExpectEveryFileAccountedFor();
 }
 
 ScriptedServer::Answer Wrong() { return {200, "not the right body", false}; }
@@ -251,6 +275,7 @@ TEST_F(TransactionTest, CancelDuringADownloadRevertsEverything) {
   EXPECT_EQ(Modes(r), "1");
   EXPECT_FALSE(AnyTemporaryFile());
   ExpectInstalledPackagesWhole();
+  ExpectEveryFileAccountedFor();
 }
 
 TEST_F(TransactionTest, RemovingAPreparedPackageKeepsTheInstalledVersionsFile) {

@@ -4,7 +4,7 @@
 
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/graphic/Image.h"
-#include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/images/ApiEncoder.h"
 
 using namespace api_fixtures;
 

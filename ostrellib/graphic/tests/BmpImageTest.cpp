@@ -4,7 +4,7 @@
 
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/graphic/Image.h"
-#include "ostrellib/graphic/tests/BmpWriter.h"
+#include "tests/images/BmpWriter.h"
 
 using namespace bmp_fixtures;
 

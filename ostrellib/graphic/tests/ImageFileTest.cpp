@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ostrellib/graphic/ImageFile.h"
-#include "ostrellib/graphic/tests/BmpWriter.h"
+#include "tests/images/BmpWriter.h"
 #include "tests/images/GifWriter.h"
 #include "tests/images/PngWriter.h"
 #include "tests/support/TempFolder.h"

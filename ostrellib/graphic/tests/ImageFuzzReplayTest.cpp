@@ -9,7 +9,7 @@
 #include <random>
 
 #include "ostrellib/graphic/fuzz/ImageFuzzInput.h"
-#include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/images/ApiEncoder.h"
 #include "tests/images/GifWriter.h"
 #include "tests/images/PngWriter.h"
 #include "tests/support/SeedMutations.h"

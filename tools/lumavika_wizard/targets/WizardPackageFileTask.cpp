@@ -41,6 +41,7 @@ TaskError WizardPackageFileTask::InstallImpl() {
     LMV_LOG(log_, kError, "Trying to install non-existent file %s", download);
     return TaskError::Failure(TaskError::kCategoryInconsistency, 0);
   }
+  copyStarted_.store(true, std::memory_order_release);
   if (!files_->CopyIn(download, InstalledFile(), &OnCopyProgress, this)) {
     return TaskError::Failure(TaskError::kCategoryFileSystem, static_cast<int32_t>(files_->LastError()));
   }
@@ -56,6 +57,14 @@ TaskError WizardPackageFileTask::UninstallImpl() {
     return TaskError::Failure(TaskError::kCategoryFileSystem, static_cast<int32_t>(files_->LastError()));
   }
   return TaskError();
+}
+
+bool WizardPackageFileTask::RemoveTargetCopy() {
+  if (!files_->Delete(InstalledFile())) {
+    return false;
+  }
+  copyStarted_.store(false, std::memory_order_release);
+  return true;
 }
 
 bool WizardPackageFileTask::OnCopyProgress(const std::u16string& /*path*/, uint64_t block, uint64_t /*done*/,

@@ -7,7 +7,8 @@
 // Installing copies the verified download ("name~" in the working folder)
 // to the target and only then renames it to its final name: a copy that
 // fails leaves the download for the next run. Removing a file that is
-// already gone counts as removed.
+// already gone counts as removed. What a copy put on the target is deleted
+// again when a cancel takes the install back.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,8 @@ public:
 
   // tempFolder: the working folder, ending in a separator; targetFolder: the
   // product path on the target; files: the target's files, for this task's
-  // jobs alone; log: the module the target's messages go to.
+  // jobs alone (and the removal of a copy, which runs when none is out);
+  // log: the module the target's messages go to.
   WizardPackageFileTask(updaterlib::PackageTask* packageTask, const updaterlib::PackageFile& file,
                         const Astring& tempFolder, const Astring& targetFolder, std::unique_ptr<TargetFiles> files,
                         ostrellib::debug::LogModule& log);
@@ -41,6 +43,11 @@ public:
   uint64_t GetUninstalledSize() override { return 0; }
   updaterlib::TaskError InstallImpl() override;
   updaterlib::TaskError UninstallImpl() override;
+  // Whether InstallImpl began to copy the file to the target.
+  bool CopiedToTarget() const override { return copyStarted_.load(std::memory_order_acquire); }
+  // Deletes the file at its place on the target (after a cancel took the
+  // install back; no job of the task runs then).
+  bool RemoveTargetCopy() override;
 
   // The copy callback (context: the task): counts the block and asks for
   // the transaction's progress when the last request is old enough. Never
@@ -66,4 +73,5 @@ private:
   ostrellib::debug::LogModule& log_;
   uint32_t lastReportTick_ = 0;
   std::atomic<uint64_t> copied_{0};
+  std::atomic<bool> copyStarted_{false};
 };

@@ -1,4 +1,4 @@
-#include "ostrellib/graphic/tests/BmpWriter.h"
+#include "tests/images/BmpWriter.h"
 
 #include <cstdlib>
 

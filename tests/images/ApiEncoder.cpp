@@ -1,4 +1,4 @@
-#include "ostrellib/graphic/tests/ApiEncoder.h"
+#include "tests/images/ApiEncoder.h"
 
 #include <algorithm>
 #include <functional>

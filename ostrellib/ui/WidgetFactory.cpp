@@ -1,0 +1,20 @@
+#include "ostrellib/ui/WidgetFactory.h"
+
+#include <new>
+
+#include "ostrellib/ui/Backgrounds.h"
+
+namespace ostrellib::ui {
+
+std::unique_ptr<WidgetBase> WidgetFactory::Create(uint32_t type) {
+  switch (type) {
+    case kTypeSet: return std::unique_ptr<WidgetBase>(new (std::nothrow) Set());
+    case kTypeStyle: return std::unique_ptr<WidgetBase>(new (std::nothrow) Style());
+    case kTypeBitmapBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) BitmapBackground());
+    case kTypeSolidBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) SolidBackground());
+    case kTypeGradientBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) GradientBackground());
+    default: return std::unique_ptr<WidgetBase>(new (std::nothrow) WidgetBase());
+  }
+}
+
+} // namespace ostrellib::ui
