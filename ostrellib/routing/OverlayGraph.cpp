@@ -61,6 +61,9 @@ uint32_t PenaltyOf(uint32_t value) {
   return (value >> 30) != 0 ? kFullPenalty : (value & 0x3FFFFF);
 }
 
+// The largest of the record's three penalties. A field of 4,096 or more
+// shifted by 20 bits no longer fits 32 bits: it saturates (a closed move)
+// rather than wrapping into a cheap one.
 uint32_t TurnPenalty(const TurnRecord& r) {
   uint64_t penalty = uint64_t{r.a} << 20;
   const uint64_t second = r.c != 0 ? (uint64_t{r.c} << 20) : r.b;
@@ -71,7 +74,12 @@ uint32_t TurnPenalty(const TurnRecord& r) {
   if (third > penalty) {
     penalty = third;
   }
-  return static_cast<uint32_t>(penalty);
+  return penalty >= kClosedCost ? kClosedCost : static_cast<uint32_t>(penalty);
+}
+
+uint32_t SaturatedPenaltySum(uint32_t a, uint32_t b) {
+  const uint64_t sum = uint64_t{a} + b;
+  return sum >= kClosedCost ? kClosedCost : static_cast<uint32_t>(sum);
 }
 
 } // namespace
@@ -280,7 +288,7 @@ uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expande
     if (table != turnPenalties.end()) {
       const auto entry = table->second.find(index);
       if (entry != table->second.end()) {
-        penalty += TurnPenalty(entry->second);
+        penalty = SaturatedPenaltySum(penalty, TurnPenalty(entry->second));
       }
     }
   }
