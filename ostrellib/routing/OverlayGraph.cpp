@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "ostrellib/address/ARelement.h"
+#include "ostrellib/address/ElementReader.h"
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/debug/Log.h"
@@ -178,12 +180,19 @@ void OverlayGraph::ResetCurrentVertex() {
 void OverlayGraph::RefreshCrossings() {
   MapSet* maps = GetMapSet();
   const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
-  if (crossingsRead_ && changeCount == crossingsChangeCount_) {
+  const bool overlay = profile_ < 8;
+  if (crossingsRead_ && maps == crossingsMapSet_ && changeCount == crossingsChangeCount_ &&
+      overlay == crossingsForOverlay_) {
     return;
   }
   crossingsRead_ = true;
+  crossingsMapSet_ = maps;
   crossingsChangeCount_ = changeCount;
+  crossingsForOverlay_ = overlay;
   std::vector<BorderCrossing> crossings;
+  ElementReader reader;
+  reader.shapeOption = 0;
+  reader.referenceOption = 0;
   for (uint32_t m = 0; maps != nullptr && m < maps->Size(); ++m) {
     if (maps->Get(m) == nullptr) {
       continue;
@@ -191,15 +200,22 @@ void OverlayGraph::RefreshCrossings() {
     for (const BorderRecord& record : ReadBorderSection(m)) {
       // The record's key is the directed segment whose travel end lies on the
       // crossing: the backward search goes on with it, the forward search
-      // with the same segment the other way.
+      // with the same segment the other way. Both name it as the seeds and
+      // the road-map edges do (its graph vertex where the overlay is used).
       const uint32_t segment = record.key & 0x3FFFFFFFu;
       const uint32_t direction = record.key >> 31;
+      RoadAttributes road;
+      std::unique_ptr<ARelement> element;
+      if (FindElementInMapSet(m, segment, reader)) {
+        element = std::make_unique<ARelement>(reader);
+        road = RoadAttributes::Of(element.get());
+      }
       BorderCrossing crossing;
       crossing.x = record.x;
       crossing.y = record.y;
       crossing.mapIndex = m;
-      crossing.backwardId = segment | VertexKey::kPseudoVertex | (direction << 31);
-      crossing.forwardId = segment | VertexKey::kPseudoVertex | ((1 - direction) << 31);
+      crossing.backwardId = SegmentVertexId(road, segment, direction, profile_);
+      crossing.forwardId = SegmentVertexId(road, segment, 1 - direction, profile_);
       crossings.push_back(crossing);
     }
   }
@@ -231,10 +247,9 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
       !ReadVertexFromMap(current_, map->RoutingData(), key.vertexId, map->Parameters().mapTag)) {
     return nullptr;
   }
-  const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
-  if ((current_.foreignMask & bit) != 0) {
-    foreignFinder_.FillForeign(key.mapId, current_, direction);
-  }
+  // Whether the road map stands in is decided on the overlay's own edges:
+  // crossing edges are open to every profile and would hide a vertex whose
+  // overlay edges are all closed to this one.
   const uint32_t slot = profile_ % 8;
   size_t open = 0;
   for (const OverlayEdge& edge : current_.edges) {
@@ -245,6 +260,10 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
   if (open == 0) {
     baseFinder_.FillBaseSync(key.mapId, current_, direction);
     current_.level = 0;
+  }
+  const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
+  if ((current_.foreignMask & bit) != 0) {
+    foreignFinder_.FillForeign(key.mapId, current_, direction);
   }
   if (!turnPenalties.empty() && profile_ < 8 && turnPenalties.count(key) != 0) {
     if (!_BuildBackEdges(current_, key)) {

@@ -22,6 +22,8 @@
 #include "ostrellib/routing/NeighbourFinder.h"
 #include "ostrellib/routing/OverlayVertex.h"
 
+class MapSet;
+
 namespace ostrellib::files {
 class ArchiveReadBuffer;
 }
@@ -91,7 +93,9 @@ public:
 
   ForeignNeighbourFinder& ForeignFinder() { return foreignFinder_; }
   // Reads every map's "BORD" section into the foreign finder's crossing list
-  // when the map set changed since the last time.
+  // when the map set changed since the last time, or the profile moved
+  // between using the overlay and not (the crossings name graph vertices
+  // where the overlay is used).
   void RefreshCrossings();
 
 private:
@@ -103,7 +107,9 @@ private:
   ForeignNeighbourFinder foreignFinder_;
   BaseNeighbourFinder baseFinder_;
   bool crossingsRead_ = false;
+  const MapSet* crossingsMapSet_ = nullptr;
   uint32_t crossingsChangeCount_ = 0;
+  bool crossingsForOverlay_ = false;
 };
 
 } // namespace ostrellib::routing
