@@ -44,6 +44,16 @@ struct Tally {
   uint64_t settled = 0;
 };
 
+// One search from the start of `source` to the start of `target`.
+void Search(const routing_test::OpenNetwork& maps, BidirectionalAStar& search, uint32_t source, uint32_t target) {
+  const bool overlay = search.Graph().Profile() < 8;
+  search.Reset();
+  search.Graph().ResetCurrentVertex();
+  search.Seed(0, maps.Key(source, overlay), 0);
+  search.Seed(1, maps.Key(target, overlay), 0);
+  search.Run();
+}
+
 // Runs `pairs` random queries and compares each with the reference. Where
 // the road map stands in for the overlay (`roadMapOnly`), its penalised
 // moves are not the reference's: only the pairs below the penalty count.
@@ -59,11 +69,7 @@ void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t p
     const uint32_t source = random() % network.DirectedCount();
     const uint32_t target = random() % network.DirectedCount();
     const uint32_t expected = reference.Distance(source, target);
-    search.Reset();
-    graph.ResetCurrentVertex();
-    search.Seed(0, maps.Key(source, profile < 8), 0);
-    search.Seed(1, maps.Key(target, profile < 8), 0);
-    search.Run();
+    Search(maps, search, source, target);
     tally.levelZeroStops += search.LevelZeroStops();
     tally.settled += search.SettledCount();
     SCOPED_TRACE(testing::Message() << "profile " << profile << " pair " << i << ": " << source << " -> " << target);
@@ -168,11 +174,7 @@ TEST(GeneratedNetworkBorders, SegmentsMeetingAtABorderJunctionCostOneCrossing) {
             continue;
           }
           const uint32_t expected = reference.Distance(from, to);
-          search.Reset();
-          graph.ResetCurrentVertex();
-          search.Seed(0, maps.Key(from, profile < 8), 0);
-          search.Seed(1, maps.Key(to, profile < 8), 0);
-          search.Run();
+          Search(maps, search, from, to);
           EXPECT_EQ(search.Best(), expected) << "profile " << profile << ": " << from << " -> " << to;
           EXPECT_EQ(expected, 30u);
           ++pairs;
