@@ -177,6 +177,33 @@ void OverlayGraph::ResetCurrentVertex() {
   currentDirection_ = 0;
 }
 
+ostrellib::files::ArchiveReadBuffer* OverlayGraph::RoutingStream(uint32_t mapId) {
+  MapSet* maps = GetMapSet();
+  const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
+  if (maps != streamsMapSet_ || changeCount != streamsChangeCount_) {
+    // Maps taken out may be closed: their streams go with them.
+    streams_.clear();
+    streamsMapSet_ = maps;
+    streamsChangeCount_ = changeCount;
+  }
+  MapArchive* map = MapFromMapSet(mapId);
+  if (map == nullptr || map->RoutingData() == nullptr) {
+    return nullptr;
+  }
+  if (mapId >= streams_.size()) {
+    streams_.resize(mapId + 1);
+  }
+  if (streams_[mapId] == nullptr) {
+    const uint32_t routingId[2] = {SectionTag("ROUT"), 0};
+    auto stream = std::make_unique<ostrellib::files::ArchiveReadBuffer>();
+    if (!stream->Open(&map->Archive(), routingId)) {
+      return nullptr;
+    }
+    streams_[mapId] = std::move(stream);
+  }
+  return streams_[mapId].get();
+}
+
 void OverlayGraph::RefreshCrossings() {
   MapSet* maps = GetMapSet();
   const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
@@ -243,8 +270,8 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
     return &current_;
   }
   MapArchive* map = MapFromMapSet(key.mapId);
-  if (map == nullptr || map->RoutingData() == nullptr ||
-      !ReadVertexFromMap(current_, map->RoutingData(), key.vertexId, map->Parameters().mapTag)) {
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
+  if (stream == nullptr || !ReadVertexFromMap(current_, stream, key.vertexId, map->Parameters().mapTag)) {
     return nullptr;
   }
   // Whether the road map stands in is decided on the overlay's own edges:
@@ -317,8 +344,8 @@ uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expande
 
 bool OverlayGraph::ReadVertex(OverlayVertex& vertex, uint32_t mapId, uint32_t vertexId) {
   MapArchive* map = MapFromMapSet(mapId);
-  if (map == nullptr || map->RoutingData() == nullptr ||
-      !ReadVertexFromMap(vertex, map->RoutingData(), vertexId, map->Parameters().mapTag)) {
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(mapId);
+  if (stream == nullptr || !ReadVertexFromMap(vertex, stream, vertexId, map->Parameters().mapTag)) {
     LMV_LOG(g_logRouteGraph, kError, "Cannot read the vertex %u", vertexId);
     return false;
   }

@@ -9,14 +9,16 @@
 // (ForeignNeighbourFinder), from a crossing list that the graph fills from
 // every map's "BORD" section whenever the map set has changed.
 //
-// Threads: the graph lives on the thread that owns the view and takes no
-// lock. The current vertex buffer stays valid until the next GetVertex for
+// Threads: a graph lives on one thread and takes no lock. It reads the
+// routing data through streams of its own, so graphs on other threads may
+// search the same maps at the same time. The current vertex buffer stays valid until the next GetVertex for
 // another key or direction.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "ostrellib/journey/VertexKey.h"
 #include "ostrellib/routing/NeighbourFinder.h"
@@ -99,6 +101,10 @@ public:
   void RefreshCrossings();
 
 private:
+  // This graph's own stream over the map's routing data; null without a map
+  // or routing data. Graphs on different threads never share a stream.
+  ostrellib::files::ArchiveReadBuffer* RoutingStream(uint32_t mapId);
+
   OverlayVertex current_;
   VertexKey currentKey_ = VertexKey::None();
   uint32_t currentDirection_ = 0;
@@ -110,6 +116,9 @@ private:
   const MapSet* crossingsMapSet_ = nullptr;
   uint32_t crossingsChangeCount_ = 0;
   bool crossingsForOverlay_ = false;
+  std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
+  const MapSet* streamsMapSet_ = nullptr;
+  uint32_t streamsChangeCount_ = 0;
 };
 
 } // namespace ostrellib::routing
