@@ -41,4 +41,4 @@ lmv_add_test(ostrellib_route_thread_tests
     ${CMAKE_CURRENT_LIST_DIR}/../position/tests/RoadMapFixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteThreadTest.cpp
-  LIBS ostrellib_route_calculator lmv_road_network THREADS)
+  LIBS ostrellib_route_calculator lmv_routing_test_maps THREADS)

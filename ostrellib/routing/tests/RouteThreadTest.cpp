@@ -9,7 +9,7 @@
 
 #include "ostrellib/routing/RouteCalculator.h"
 #include "ostrellib/routing/tests/RouteFixtures.h"
-#include "tests/maps/RoadNetwork.h"
+#include "ostrellib/routing/tests/RoutingTestMaps.h"
 
 using namespace ostrellib::routing;
 using ostrellib::position::Location;
@@ -53,20 +53,12 @@ TEST(RouteThreads, TwoCalculatorsOnTwoThreadsOverOneMapSet) {
   options.seed = 23;
   options.directedSegments = 1024;
   options.twoMaps = true;
-  const road_network::Network network = road_network::Network::Generate(options);
-  road_fixture::InstallMapMemory();
   road_network::OverlayOptions overlay;
   overlay.profileMask = 1;
-  const road_network::WrittenMaps written = road_network::WriteMaps(network, "route_threads", true, overlay);
-  std::vector<std::unique_ptr<MapArchive>> maps;
-  road_fixture::ScopedMapSet mapSet;
-  for (const std::string& path : written.paths) {
-    maps.push_back(std::make_unique<MapArchive>());
-    ASSERT_TRUE(maps.back()->Open(path.c_str()));
-    ASSERT_TRUE(mapSet.Maps().Add(maps.back().get()));
-  }
+  routing_test::OpenNetwork maps(road_network::Network::Generate(options), "route_threads", true, overlay);
+  ASSERT_TRUE(maps.IsOpen());
   int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
-  for (const auto& j : network.junctions) {
+  for (const auto& j : maps.Network().junctions) {
     x0 = std::min(x0, j.x), x1 = std::max(x1, j.x), y0 = std::min(y0, j.y), y1 = std::max(y1, j.y);
   }
   std::mt19937 random(23);
