@@ -54,9 +54,12 @@ void Search(const routing_test::OpenNetwork& maps, BidirectionalAStar& search, u
   search.Run();
 }
 
-// Runs `pairs` random queries and compares each with the reference. Where
-// the road map stands in for the overlay (`roadMapOnly`), its penalised
-// moves are not the reference's: only the pairs below the penalty count.
+// Runs `pairs` random queries and compares each with the reference. A pair
+// whose only paths need a penalised move is found too: the overlay stores
+// such a move (and a shortcut through it) at the largest 24-bit cost, so the
+// search's best lies from that cost up to the reference's. Where the road map stands in for the overlay (`roadMapOnly`), its
+// penalised moves are not the reference's: only the pairs below the
+// penalty count.
 void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t pairs, uint32_t seed, bool roadMapOnly,
              Tally& tally) {
   const Network& network = maps.Network();
@@ -86,10 +89,13 @@ void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t p
           (meetingMap == sourceMap ? tally.crossingBackward : tally.crossingForward)++;
         }
       }
-    } else {
-      if (!roadMapOnly) {
-        ASSERT_GE(search.Best(), expected);
-      }
+    } else if (profile >= 8) {
+      ASSERT_GE(search.Best(), expected);
+      ++tally.penalised;
+    } else if (!roadMapOnly && expected != road_network::kInfinity) {
+      ASSERT_TRUE(search.Found());
+      ASSERT_GE(search.Best(), road_network::kLargestStoredCost);
+      ASSERT_LE(search.Best(), expected);
       ++tally.penalised;
     }
   }
@@ -131,6 +137,9 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
       return;
     }
     EXPECT_GT(tally.exact, kPairs * 2 / 3) << "profile " << profile;
+    if (!kSanitized && profile < 8 && ((c.overlayProfiles >> profile) & 1) != 0) {
+      EXPECT_GT(tally.penalised, 0u) << "profile " << profile;
+    }
     // The level-0 limit cuts no path here.
     EXPECT_EQ(tally.levelZeroStops, 0u) << "profile " << profile;
     if (c.twoMaps) {

@@ -226,11 +226,16 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
     const uint32_t reference = routes.Reference(seeds);
     const uint32_t best = calculator.Search().Best();
     // Moves of 0x1000000 and more (closed directions, prohibited turns,
-    // Z changes) are left out of the overlay: only cheaper paths are exact.
+    // Z changes) are stored in the overlay at its largest cost: only cheaper
+    // paths are exact, the others found at a cost from there to their own.
     const bool exact = reference < 0x1000000u;
     if (exact) {
       ASSERT_EQ(best, reference);
       ASSERT_NE(events[0].route, nullptr);
+    } else if (c.profile < 8 && reference != kInfinite) {
+      ASSERT_NE(events[0].route, nullptr);
+      ASSERT_GE(best, road_network::kLargestStoredCost);
+      ASSERT_LE(best, reference);
     }
     if (events[0].route == nullptr) {
       continue;
