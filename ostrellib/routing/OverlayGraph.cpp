@@ -177,15 +177,22 @@ void OverlayGraph::ResetCurrentVertex() {
   currentDirection_ = 0;
 }
 
-ostrellib::files::ArchiveReadBuffer* OverlayGraph::RoutingStream(uint32_t mapId) {
+void OverlayGraph::FollowMapSet() {
   MapSet* maps = GetMapSet();
   const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
   if (maps != streamsMapSet_ || changeCount != streamsChangeCount_) {
-    // Maps taken out may be closed: their streams go with them.
+    // Maps taken out may be closed: their streams go with them, and another
+    // map may hold their tag.
     streams_.clear();
+    flat_.clear();
+    flatArcs_.clear();
     streamsMapSet_ = maps;
     streamsChangeCount_ = changeCount;
   }
+}
+
+ostrellib::files::ArchiveReadBuffer* OverlayGraph::RoutingStream(uint32_t mapId) {
+  FollowMapSet();
   MapArchive* map = MapFromMapSet(mapId);
   if (map == nullptr || map->RoutingData() == nullptr) {
     return nullptr;
@@ -300,6 +307,77 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
   currentKey_ = key;
   currentDirection_ = direction;
   return &current_;
+}
+
+const OverlayGraph::FlatVertex* OverlayGraph::Flat(const VertexKey& key) {
+  FollowMapSet();
+  if (flatProfile_ != profile_) {
+    flat_.clear();
+    flatArcs_.clear();
+    flatProfile_ = profile_;
+  }
+  const auto found = flat_.find(key);
+  if (found != flat_.end()) {
+    return &found->second;
+  }
+  MapArchive* map = MapFromMapSet(key.mapId);
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
+  if (stream == nullptr || !ReadVertexFromMap(decoded_, stream, key.vertexId, map->Parameters().mapTag)) {
+    return nullptr;
+  }
+  FlatVertex flat;
+  flat.storedId = decoded_.id;
+  flat.level = decoded_.level;
+  flat.foreignMask = decoded_.foreignMask;
+  flat.firstArc = static_cast<uint32_t>(flatArcs_.size());
+  flat.arcCount = static_cast<uint32_t>(decoded_.edges.size());
+  const uint32_t slot = profile_ % 8;
+  for (const OverlayEdge& edge : decoded_.edges) {
+    const uint32_t cost = edge.costs[slot];
+    flat.openCount += cost != kClosedCost ? 1 : 0;
+    SearchArc arc;
+    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.cost[0] = (edge.directions & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
+    arc.cost[1] = (edge.directions & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
+    flatArcs_.push_back(arc);
+  }
+  return &flat_.emplace(key, flat).first->second;
+}
+
+bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* out) {
+  const bool plain = profile_ < 8 && !IsPseudoVertex(key.vertexId) && vertexPenalties.empty() &&
+                     segmentPenalties.empty() && turnPenalties.empty();
+  if (plain) {
+    const FlatVertex* flat = Flat(key);
+    if (flat == nullptr) {
+      return false;
+    }
+    const uint8_t bit = ((flat->storedId >> 31) == direction) ? 2 : 1;
+    if (flat->openCount != 0 && (flat->foreignMask & bit) == 0) {
+      out->level = flat->level;
+      out->arcs = flatArcs_.data() + flat->firstArc;
+      out->count = flat->arcCount;
+      return true;
+    }
+  }
+  const OverlayVertex* vertex = GetVertex(direction, key);
+  if (vertex == nullptr) {
+    return false;
+  }
+  scratchArcs_.clear();
+  for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
+    const EdgePosition at{vertex, i};
+    const OverlayEdge& edge = at.Edge();
+    SearchArc arc;
+    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.cost[0] = EdgeCost(at, key, kSearchForward);
+    arc.cost[1] = EdgeCost(at, key, kSearchBackward);
+    scratchArcs_.push_back(arc);
+  }
+  out->level = vertex->level;
+  out->arcs = scratchArcs_.data();
+  out->count = scratchArcs_.size();
+  return true;
 }
 
 uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expanded, uint32_t direction) const {

@@ -54,6 +54,22 @@ struct EdgePosition {
   const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
 };
 
+// An edge as the search walks it: its end vertex and its cost for the
+// forward (0) and the backward (1) search, kClosedCost where it cannot be
+// used, penalties included.
+struct SearchArc {
+  VertexKey head;
+  uint32_t cost[2];
+};
+
+// A vertex as the search expands it: its level and its edges (edges, then
+// back edges), valid until the next Expand or GetVertex.
+struct Expansion {
+  uint32_t level = 0;
+  const SearchArc* arcs = nullptr;
+  size_t count = 0;
+};
+
 class OverlayGraph {
 public:
   static constexpr uint32_t kSearchForward = 0;
@@ -72,6 +88,13 @@ public:
   // The vertex buffer for the key as seen by the search direction; null when
   // it cannot be read.
   OverlayVertex* GetVertex(uint32_t direction, const VertexKey& key);
+  // The vertex as the search direction expands it; false when it cannot be
+  // read. A graph vertex that needs neither the road map, nor crossings for
+  // this direction, nor penalties is served from the flat arrays into which
+  // this graph decodes each vertex record once per profile; any other vertex
+  // goes through GetVertex and EdgeCost.
+  bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
+
   // Forgets the current vertex (the next GetVertex decodes again).
   void ResetCurrentVertex();
   const VertexKey& CurrentKey() const { return currentKey_; }
@@ -104,6 +127,22 @@ private:
   // This graph's own stream over the map's routing data; null without a map
   // or routing data. Graphs on different threads never share a stream.
   ostrellib::files::ArchiveReadBuffer* RoutingStream(uint32_t mapId);
+  // Drops the streams and the flat vertices when the map set is another one
+  // or has changed (a map taken out may be closed).
+  void FollowMapSet();
+
+  // A decoded vertex record with its edges' costs for one profile.
+  struct FlatVertex {
+    uint32_t storedId = 0;
+    uint8_t level = 0;
+    uint8_t foreignMask = 0;
+    uint32_t firstArc = 0;
+    uint32_t arcCount = 0;
+    uint32_t openCount = 0;  // edges open to the profile
+  };
+  // The flat vertex of a graph vertex, decoded on first use; null when its
+  // record cannot be read.
+  const FlatVertex* Flat(const VertexKey& key);
 
   OverlayVertex current_;
   VertexKey currentKey_ = VertexKey::None();
@@ -117,6 +156,11 @@ private:
   uint32_t crossingsChangeCount_ = 0;
   bool crossingsForOverlay_ = false;
   std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
+  std::unordered_map<VertexKey, FlatVertex, VertexKeyHash> flat_;
+  std::vector<SearchArc> flatArcs_;
+  uint32_t flatProfile_ = 0;
+  std::vector<SearchArc> scratchArcs_;
+  OverlayVertex decoded_;
   const MapSet* streamsMapSet_ = nullptr;
   uint32_t streamsChangeCount_ = 0;
 };
