@@ -35,7 +35,7 @@ size_t SearchRecords::SlotOf(const VertexKey& key) const {
   const size_t mask = slots_.size() - 1;
   uint64_t h = (uint64_t{key.mapId} << 32 | key.vertexId) * 0x9E3779B97F4A7C15ull;
   size_t i = static_cast<size_t>(h >> 32) & mask;
-  while (slots_[i].stamp == stamp_ && !(entries_[slots_[i].entry].first == key)) {
+  while (slots_[i].stamp == stamp_ && !(slots_[i].key == key)) {
     i = (i + 1) & mask;
   }
   return i;
@@ -67,7 +67,7 @@ SearchRecord& SearchRecords::operator[](const VertexKey& key) {
   entry.first = key;
   entry.second = SearchRecord{};
   entry.second.key = key;
-  slots_[i] = Slot{stamp_, static_cast<uint32_t>(used_)};
+  slots_[i] = Slot{key, stamp_, static_cast<uint32_t>(used_)};
   ++used_;
   return entry.second;
 }
@@ -103,7 +103,7 @@ void SearchRecords::Grow() {
   slots_.assign(slots_.size() * 2, Slot{});
   stamp_ = 1;
   for (size_t e = 0; e < used_; ++e) {
-    slots_[SlotOf(entries_[e].first)] = Slot{stamp_, static_cast<uint32_t>(e)};
+    slots_[SlotOf(entries_[e].first)] = Slot{entries_[e].first, stamp_, static_cast<uint32_t>(e)};
   }
 }
 

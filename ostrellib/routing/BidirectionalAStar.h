@@ -57,7 +57,9 @@ public:
   void clear();
 
 private:
+  // The key sits in its slot, so that a probe reads no record.
   struct Slot {
+    VertexKey key;
     uint32_t stamp = 0;
     uint32_t entry = 0;
   };

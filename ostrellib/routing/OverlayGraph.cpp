@@ -344,6 +344,15 @@ const OverlayGraph::FlatVertex* OverlayGraph::Flat(const VertexKey& key) {
   return &flat_.emplace(key, flat).first->second;
 }
 
+bool OverlayGraph::StoredId(const VertexKey& key, uint32_t* id) {
+  const FlatVertex* flat = Flat(key);
+  if (flat == nullptr) {
+    return false;
+  }
+  *id = flat->storedId;
+  return true;
+}
+
 bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* out) {
   const bool plain = profile_ < 8 && !IsPseudoVertex(key.vertexId) && vertexPenalties.empty() &&
                      segmentPenalties.empty() && turnPenalties.empty();

@@ -95,6 +95,11 @@ public:
   // goes through GetVertex and EdgeCost.
   bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
 
+  // The id stored in a graph vertex's record (its road segment, with the
+  // direction in bit 31), from the flat vertices; false when it cannot be
+  // read.
+  bool StoredId(const VertexKey& key, uint32_t* id);
+
   // Forgets the current vertex (the next GetVertex decodes again).
   void ResetCurrentVertex();
   const VertexKey& CurrentKey() const { return currentKey_; }
