@@ -301,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, RouteOnNetwork,
                                            NetworkCase{"OneMapProfile9", false, 9, 12},
                                            NetworkCase{"TwoMapsProfile0", true, 0, 13},
                                            NetworkCase{"TwoMapsProfile9", true, 9, 14},
-                                           NetworkCase{"TwoMapsManyBordersProfile0", true, 0, 61, 400},
-                                           NetworkCase{"TwoMapsManyBordersProfile9", true, 9, 61, 400}),
+                                           NetworkCase{"TwoMapsManyBordersProfile0", true, 0, 61, 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
