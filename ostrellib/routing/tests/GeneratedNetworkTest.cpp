@@ -118,6 +118,10 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   if (kSanitized && c.directedSegments > (1u << 12)) {
     GTEST_SKIP() << "the plain build runs the largest networks";
   }
+  if (kSanitized && c.overlayProfiles != kOverlayProfiles) {
+    // Every vertex read from the road map: the slowest searches.
+    GTEST_SKIP() << "the plain build runs the road-map fallback";
+  }
   NetworkOptions options;
   options.seed = c.seed;
   options.directedSegments = c.directedSegments;
