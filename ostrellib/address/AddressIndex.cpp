@@ -22,30 +22,32 @@ uint64_t TextKey(uint8_t tag, uint32_t id) {
 } // namespace
 
 const char16_t* NameSectionReader::ReadText(uint8_t tag, uint32_t section, uint32_t position, char16_t* buffer) {
-  bool newMap = false;
-  if (tag != openTag_) {
-    map_ = MapFromMapSet(tag);
-    openTag_ = tag;
-    newMap = true;
-  }
-  if (map_ == nullptr) {
+  // The map is looked up every time: a kept pointer could name a map that
+  // has been taken out of the set and closed.
+  MapArchive* map = MapFromMapSet(tag);
+  if (map == nullptr) {
     // Never the previous map's text for a tag that names no map.
-    openSection_ = 0;
     return nullptr;
   }
-  if (section != openSection_ || newMap || buffer_.Archive() == nullptr) {
+  if (tag != openTag_ || map != map_ || section != openSection_ || buffer_ == nullptr ||
+      buffer_->Archive() == nullptr) {
     const uint32_t id[2] = {section, 0};
+    map_ = map;
+    openTag_ = tag;
     openSection_ = section;
-    if (!buffer_.Open(&map_->Archive(), id)) {
+    buffer_ = std::make_unique<SectionBuffer>();
+    if (!buffer_->Open(&map_->Archive(), id)) {
+      buffer_.reset();
       return nullptr;
     }
   }
+  SectionBuffer& names = *buffer_;
   buffer[kBufferUnits - 1] = 0;
   uint32_t written = 0;
   uint32_t at = position;
   for (;;) {
     uint8_t head[2];
-    if (!buffer_.SeekTo(at) || buffer_.Read(head, 2) != 2) {
+    if (!names.SeekTo(at) || names.Read(head, 2) != 2) {
       return nullptr;
     }
     // Type flag 1 marks the root, which holds no text.
@@ -58,7 +60,7 @@ const char16_t* NameSectionReader::ReadText(uint8_t tag, uint32_t section, uint3
       return nullptr;
     }
     uint8_t bytes[2 * 255 + 4];
-    if (buffer_.Read(bytes, 2 * units + 4) != 2 * units + 4) {
+    if (names.Read(bytes, 2 * units + 4) != 2 * units + 4) {
       return nullptr;
     }
     char16_t* start = buffer + (kBufferUnits - 1) - written - units;
@@ -77,6 +79,13 @@ const char16_t* NameSectionReader::ReadText(uint8_t tag, uint32_t section, uint3
   return buffer + (kBufferUnits - 1) - written;
 }
 
+void NameSectionReader::Close() {
+  buffer_.reset();
+  map_ = nullptr;
+  openTag_ = -1;
+  openSection_ = 0;
+}
+
 AddressIndex::AddressIndex(int cacheCapacity)
     : streets_(cacheCapacity), municipalities_(cacheCapacity), houseNumbers_(cacheCapacity) {}
 
@@ -85,6 +94,7 @@ const char16_t* AddressIndex::GetText(TextCache& cache, uint32_t section, uint32
   if (id == 0) {
     return nullptr;
   }
+  FollowMapSet();
   const uint64_t key = TextKey(tag, id);
   if (const char16_t* cached = cache.Get(key)) {
     return cached;
@@ -98,6 +108,19 @@ const char16_t* AddressIndex::GetText(TextCache& cache, uint32_t section, uint32
   }
   const char16_t* kept = cache.Put(key, text);
   return kept != nullptr ? kept : text;
+}
+
+void AddressIndex::FollowMapSet() {
+  const MapSet* maps = GetMapSet();
+  if (maps == nullptr || (maps == seenMapSet_ && maps->ChangeCount() == seenChangeCount_)) {
+    return;
+  }
+  seenMapSet_ = maps;
+  seenChangeCount_ = maps->ChangeCount();
+  reader_.Close();
+  streets_.Clear();
+  municipalities_.Clear();
+  houseNumbers_.Clear();
 }
 
 const char16_t* AddressIndex::GetMunicipalityName(uint32_t id, uint8_t tag) {

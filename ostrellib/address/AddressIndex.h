@@ -8,20 +8,25 @@
 // until the next call of the address index. Damaged sections give null: a
 // parent distance of 0, a name above 998 code units, a node past the section.
 //
+// The index follows the map set: when maps are added or taken out, the
+// open section and the cached texts are dropped.
+//
 // Threads: one thread (the engine's) uses an address index; nothing is guarded.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ostrellib/address/SectionBuffer.h"
 #include "ostrellib/address/TextCache.h"
 
 class MapArchive;
+class MapSet;
 
 namespace ostrellib::address {
 
 // Reads names from one section of one map at a time, reopening only when
-// the map tag or the section changes.
+// the map, its tag or the section changes.
 class NameSectionReader {
 public:
   static constexpr uint32_t kBufferUnits = 1000;
@@ -32,9 +37,13 @@ public:
   // kBufferUnits), or null. A tag outside the map set, a section that cannot
   // be opened or a damaged name give null.
   const char16_t* ReadText(uint8_t tag, uint32_t section, uint32_t position, char16_t* buffer);
+  // Lets go of the open section: the next read opens it afresh. For a map
+  // set that changed, whose maps may have been closed, even one replaced by
+  // another at the same address.
+  void Close();
 
 private:
-  SectionBuffer buffer_;
+  std::unique_ptr<SectionBuffer> buffer_;
   MapArchive* map_ = nullptr;
   int openTag_ = -1;
   uint32_t openSection_ = 0;
@@ -55,12 +64,19 @@ public:
 
 private:
   const char16_t* GetText(TextCache& cache, uint32_t section, uint32_t id, uint8_t tag, bool blankIsNone);
+  // Forgets the open section and every cached text when the process-wide
+  // map set is another one or has changed since the last look: a map taken
+  // out may be closed, and another may hold its tag. Without a map set the
+  // cached texts still answer.
+  void FollowMapSet();
 
   TextCache streets_;
   TextCache municipalities_;
   TextCache houseNumbers_;
   NameSectionReader reader_;
   char16_t buffer_[NameSectionReader::kBufferUnits] = {};
+  const MapSet* seenMapSet_ = nullptr;
+  uint32_t seenChangeCount_ = 0;
 };
 
 } // namespace ostrellib::address

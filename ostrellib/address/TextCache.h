@@ -21,6 +21,11 @@ public:
   // used text goes when the cache is full. The cached copy.
   const char16_t* Put(uint64_t key, const char16_t* text);
   size_t Size() const { return entries_.size(); }
+  // Forgets every text.
+  void Clear() {
+    index_.clear();
+    entries_.clear();
+  }
 
 private:
   using Entry = std::pair<uint64_t, std::u16string>;

@@ -35,6 +35,14 @@ const SegmentCandidate& Location::GetCandidate(uint32_t index) {
 }
 
 ARelement* Location::GetElement(uint32_t index) {
+  if (index < elements_.size() && elements_[index] != nullptr) {
+    return elements_[index].get();
+  }
+  ElementReader reader;
+  return GetElement(index, reader);
+}
+
+ARelement* Location::GetElement(uint32_t index, ElementReader& reader) {
   if (elements_.empty()) {
     EnsureCandidates();
   }
@@ -43,7 +51,6 @@ ARelement* Location::GetElement(uint32_t index) {
   }
   if (elements_[index] == nullptr) {
     const SegmentCandidate& candidate = candidates_[index];
-    ElementReader reader;
     if (FindElementInMapSet(candidate.mapId, candidate.segmentId, reader)) {
       elements_[index] = std::make_unique<ARelement>(reader);
     } else {

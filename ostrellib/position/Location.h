@@ -21,6 +21,8 @@
 #include "ostrellib/position/RoadMatch.h"
 #include "ostrellib/position/SegmentCandidate.h"
 
+class ElementReader;
+
 namespace ostrellib::position {
 
 class Location {
@@ -37,6 +39,9 @@ public:
   // The candidate's road element, read and kept on first use; null when the
   // location has no elements or the element cannot be read (logged).
   ARelement* GetElement(uint32_t index);
+  // The same, reading through the caller's reader (a reader is large: a
+  // caller that reads many elements keeps one).
+  ARelement* GetElement(uint32_t index, ElementReader& reader);
   // Converts the point on first use; true when a candidate exists.
   bool EnsureCandidates();
   uint32_t CandidateCount() const { return static_cast<uint32_t>(candidates_.size()); }

@@ -1,6 +1,7 @@
 #include "ostrellib/routing/BidirectionalAStar.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "ostrellib/debug/Log.h"
 
@@ -24,12 +25,91 @@ bool IsPseudo(const VertexKey& key) {
   return (key.vertexId & VertexKey::kPseudoVertex) != 0;
 }
 
+constexpr size_t kFirstSlots = 1024;
+
 } // namespace
+
+SearchRecords::SearchRecords() : slots_(kFirstSlots) {}
+
+size_t SearchRecords::SlotOf(const VertexKey& key) const {
+  const size_t mask = slots_.size() - 1;
+  uint64_t h = (uint64_t{key.mapId} << 32 | key.vertexId) * 0x9E3779B97F4A7C15ull;
+  size_t i = static_cast<size_t>(h >> 32) & mask;
+  while (slots_[i].stamp == stamp_ && !(slots_[i].key == key)) {
+    i = (i + 1) & mask;
+  }
+  return i;
+}
+
+SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
+  const Slot& slot = slots_[SlotOf(key)];
+  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+}
+
+const SearchRecords::Entry* SearchRecords::find(const VertexKey& key) const {
+  const Slot& slot = slots_[SlotOf(key)];
+  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+}
+
+SearchRecord& SearchRecords::operator[](const VertexKey& key) {
+  size_t i = SlotOf(key);
+  if (slots_[i].stamp == stamp_) {
+    return entries_[slots_[i].entry].second;
+  }
+  if (2 * (used_ + 1) > slots_.size()) {
+    Grow();
+    i = SlotOf(key);
+  }
+  if (used_ == entries_.size()) {
+    entries_.emplace_back();
+  }
+  Entry& entry = entries_[used_];
+  entry.first = key;
+  entry.second = SearchRecord{};
+  entry.second.key = key;
+  slots_[i] = Slot{key, stamp_, static_cast<uint32_t>(used_)};
+  ++used_;
+  return entry.second;
+}
+
+SearchRecord& SearchRecords::at(const VertexKey& key) {
+  Entry* entry = find(key);
+  if (entry == nullptr) {
+    throw std::out_of_range("no search record for the key");
+  }
+  return entry->second;
+}
+
+const SearchRecord& SearchRecords::at(const VertexKey& key) const {
+  const Entry* entry = find(key);
+  if (entry == nullptr) {
+    throw std::out_of_range("no search record for the key");
+  }
+  return entry->second;
+}
+
+void SearchRecords::clear() {
+  used_ = 0;
+  if (++stamp_ == 0) {
+    // The stamp wrapped: old slots could look live again.
+    for (Slot& slot : slots_) {
+      slot.stamp = 0;
+    }
+    stamp_ = 1;
+  }
+}
+
+void SearchRecords::Grow() {
+  slots_.assign(slots_.size() * 2, Slot{});
+  stamp_ = 1;
+  for (size_t e = 0; e < used_; ++e) {
+    slots_[SlotOf(entries_[e].first)] = Slot{entries_[e].first, stamp_, static_cast<uint32_t>(e)};
+  }
+}
 
 void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
                         const VertexKey& parent) {
   SearchRecord& record = records_[key];
-  record.key = key;
   if (priority >= record.priority) {
     return;
   }
@@ -107,6 +187,7 @@ void BidirectionalAStar::Reset() {
   progress_ = 0;
   progressEstimate_ = 0;
   status_.clear();
+  statusStale_ = false;
   settled_ = 0;
   relaxed_ = 0;
   stalledCount_ = 0;
@@ -123,10 +204,22 @@ void BidirectionalAStar::UpdateHeap(uint32_t direction, uint32_t g, uint32_t pri
 }
 
 void BidirectionalAStar::ShowProgress() {
-  char text[96];
-  std::snprintf(text, sizeof text, "F: %zu/%zu B: %zu/%zu", forwardHeap_.Size(), forwardRecords_.size(),
-                backwardHeap_.Size(), backwardRecords_.size());
-  status_ = text;
+  statusCounts_[0] = forwardHeap_.Size();
+  statusCounts_[1] = forwardRecords_.size();
+  statusCounts_[2] = backwardHeap_.Size();
+  statusCounts_[3] = backwardRecords_.size();
+  statusStale_ = true;
+}
+
+const std::string& BidirectionalAStar::StatusText() const {
+  if (statusStale_) {
+    char text[96];
+    std::snprintf(text, sizeof text, "F: %zu/%zu B: %zu/%zu", statusCounts_[0], statusCounts_[1], statusCounts_[2],
+                  statusCounts_[3]);
+    status_ = text;
+    statusStale_ = false;
+  }
+  return status_;
 }
 
 bool BidirectionalAStar::StepBalanced() {
@@ -197,10 +290,14 @@ void BidirectionalAStar::Step(uint32_t direction) {
   if (record.stalled != 0) {
     return;
   }
-  if (found_ != 0 && VertexClass(direction, key) == 2) {
-    return;
+  const bool overlay = graph_.Profile() < 8;
+  if (found_ != 0 && !overlay) {
+    return;  // class 2
   }
-  const uint32_t vertexClass = VertexClass(direction, key);
+  // One expansion serves the vertex's class and its edges.
+  Expansion vertex;
+  const bool readable = graph_.Expand(direction, key, &vertex);
+  const uint32_t vertexClass = !overlay ? 2 : (IsPseudo(key) || !readable ? 0 : vertex.level);
   if (vertexClass != 0) {
     if (record.g < limits.lowestUpperDistance) {
       limits.lowestUpperDistance = record.g;
@@ -218,38 +315,35 @@ void BidirectionalAStar::Step(uint32_t direction) {
       return;
     }
   }
-  const OverlayVertex* vertex = graph_.GetVertex(direction, key);
-  if (vertex == nullptr) {
+  if (!readable) {
     return;
   }
-  const bool stalled = _CheckStall(record, *vertex, direction);
-  if (stalled) {
+  if (_CheckStall(record, vertex, direction)) {
     ++stalledCount_;
+    return;
   }
-  _RelaxEdges(record, *vertex, direction, stalled ? 1 : 0);
+  _RelaxEdges(record, vertex, direction);
 }
 
-bool BidirectionalAStar::_CheckStall(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction) {
+bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& records = Records(direction);
   const uint32_t opposite = direction == 0 ? 1 : 0;
   bool stalled = false;
-  for (size_t i = 0; i < vertex.EdgeCount(); ++i) {
-    const EdgePosition at{&vertex, i};
-    const uint32_t cost = graph_.EdgeCost(at, record.key, opposite);
+  for (size_t i = 0; i < vertex.count; ++i) {
+    const SearchArc& arc = vertex.arcs[i];
+    const uint32_t cost = arc.cost[opposite];
     if (cost == kClosedCost) {
       continue;
     }
-    const OverlayEdge& edge = at.Edge();
-    const VertexKey neighbour{edge.targetMap, edge.target};
-    const auto found = records.find(neighbour);
+    const auto found = records.find(arc.head);
     if (found == records.end() || found->second.g == kUnreachable) {
       continue;
     }
     const uint32_t via = SaturatedSum(found->second.g, cost);
     if (via < record.g) {
-      if (neighbour == record.parent) {
+      if (arc.head == record.parent) {
         LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
-                record.key.vertexId, neighbour.vertexId);
+                record.key.vertexId, arc.head.vertexId);
         continue;
       }
       stalled = true;
@@ -259,27 +353,21 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const OverlayVertex& 
   return stalled;
 }
 
-void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction,
-                                     uint8_t stalled) {
+void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchHeap& heap = Heap(direction);
   const VertexKey key = record.key;
   const uint32_t g = record.g;
-  for (size_t i = 0; i < vertex.EdgeCount(); ++i) {
-    const EdgePosition at{&vertex, i};
-    const uint32_t cost = graph_.EdgeCost(at, key, direction);
+  for (size_t i = 0; i < vertex.count; ++i) {
+    const SearchArc& arc = vertex.arcs[i];
+    const uint32_t cost = arc.cost[direction];
     if (cost == kClosedCost) {
       continue;
     }
     const uint32_t reached = SaturatedSum(g, cost);
-    const OverlayEdge& edge = at.Edge();
-    const VertexKey neighbour{edge.targetMap, edge.target};
-    if (stalled != 0 && IsPseudo(key) && !IsPseudo(neighbour)) {
-      continue;
-    }
-    heap.Update(reached, reached, stalled, neighbour, key);
+    heap.Update(reached, reached, 0, arc.head, key);
     ++relaxed_;
-    const auto found = other.find(neighbour);
+    const auto found = other.find(arc.head);
     if (found == other.end() || found->second.g == kUnreachable) {
       continue;
     }
@@ -287,11 +375,11 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const OverlayVertex& 
     if (total >= best_) {
       continue;
     }
-    if (stalled == 0 && found->second.stalled == 0) {
+    if (found->second.stalled == 0) {
       best_ = total;
     } else {
-      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u%s -> %u%s", key.vertexId,
-              stalled != 0 ? "(stalling)" : "", neighbour.vertexId, found->second.stalled != 0 ? "(stalled)" : "");
+      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)", key.vertexId,
+              arc.head.vertexId);
     }
   }
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "ostrellib/journey/VertexKey.h"
@@ -31,7 +31,46 @@ struct SearchRecord {
   uint8_t stalled = 0;
 };
 
-using SearchRecords = std::unordered_map<VertexKey, SearchRecord, VertexKeyHash>;
+// The records of one search direction by key: an open-addressing index
+// over records that keep their addresses until Clear. Clear takes constant
+// time (a new stamp marks every index slot empty), so a search of a few
+// hundred vertices never pays for the largest one before it.
+class SearchRecords {
+public:
+  struct Entry {
+    VertexKey first;
+    SearchRecord second;
+  };
+
+  SearchRecords();
+  // The key's entry; null (== end()) when absent.
+  Entry* find(const VertexKey& key);
+  const Entry* find(const VertexKey& key) const;
+  const Entry* end() const { return nullptr; }
+  size_t count(const VertexKey& key) const { return find(key) != nullptr ? 1 : 0; }
+  // The key's record, created (as a new record) when absent.
+  SearchRecord& operator[](const VertexKey& key);
+  // The key's record; throws std::out_of_range when absent.
+  SearchRecord& at(const VertexKey& key);
+  const SearchRecord& at(const VertexKey& key) const;
+  size_t size() const { return used_; }
+  void clear();
+
+private:
+  // The key sits in its slot, so that a probe reads no record.
+  struct Slot {
+    VertexKey key;
+    uint32_t stamp = 0;
+    uint32_t entry = 0;
+  };
+  size_t SlotOf(const VertexKey& key) const;
+  void Grow();
+
+  std::deque<Entry> entries_;  // the first used_ are live
+  size_t used_ = 0;
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 1;
+};
 
 // A binary min-heap of records by priority; each record keeps its index.
 class SearchHeap {
@@ -93,8 +132,10 @@ public:
   // unreadable vertex, otherwise the vertex's level.
   uint32_t VertexClass(uint32_t direction, const VertexKey& key);
 
-  bool _CheckStall(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction);
-  void _RelaxEdges(SearchRecord& record, const OverlayVertex& vertex, uint32_t direction, uint8_t stalled);
+  bool _CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction);
+  // A stalled vertex is settled but not expanded: its edges are not pushed.
+  void _RelaxEdges(SearchRecord& record, const Expansion& vertex, uint32_t direction);
+  // Marks the status text for refreshing; it is formatted when asked for.
   void ShowProgress();
 
   OverlayGraph& Graph() { return graph_; }
@@ -107,7 +148,9 @@ public:
   int32_t Progress() const { return progress_; }
   void SetProgress(int32_t progress) { progress_ = progress; }
   void SetProgressEstimate(uint32_t estimate) { progressEstimate_ = estimate; }
-  const std::string& StatusText() const { return status_; }
+  // "F: %u/%u B: %u/%u": each direction's heap size and record count as
+  // of the last ShowProgress.
+  const std::string& StatusText() const;
 
   // Vertices settled, edges relaxed into a heap update, vertices stalled.
   uint64_t SettledCount() const { return settled_; }
@@ -129,7 +172,9 @@ private:
   SearchLimits backwardLimits_;
   int32_t progress_ = 0;
   uint32_t progressEstimate_ = 0;
-  std::string status_;
+  mutable std::string status_;
+  mutable bool statusStale_ = false;
+  mutable size_t statusCounts_[4] = {};
   uint64_t settled_ = 0;
   uint64_t relaxed_ = 0;
   uint64_t stalledCount_ = 0;

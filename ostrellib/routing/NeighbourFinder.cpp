@@ -202,12 +202,7 @@ bool BaseNeighbourFinder::AddNeighbourEdge(uint32_t end, const ARelement& elemen
   const RoadAttributes road = RoadAttributes::Of(&element);
   OverlayEdge edge;
   edge.targetMap = MapTagOf(element);
-  const int32_t graphId = road.VertexId(reversed ? 1 : 0);
-  if (graphId >= 0 && Profile() < 8) {
-    edge.target = static_cast<uint32_t>(graphId);
-  } else {
-    edge.target = (element.id & 0x3FFFFFFFu) | VertexKey::kPseudoVertex | (reversed ? VertexKey::kDirectionBit : 0);
-  }
+  edge.target = SegmentVertexId(road, element.id, reversed ? 1 : 0, Profile());
   edge.directions = end == 0 ? OverlayEdge::kForward : OverlayEdge::kBackward;
   const uint32_t cost = end == 0 ? currentCost_ : SegmentCost(road, directionFlag == 0 ? 1 : 0, Profile());
   edge.costs[Profile() % 8] = AddSaturated(extra, cost);

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "ostrellib/address/ARelement.h"
+#include "ostrellib/address/ElementReader.h"
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/debug/Log.h"
@@ -61,6 +63,9 @@ uint32_t PenaltyOf(uint32_t value) {
   return (value >> 30) != 0 ? kFullPenalty : (value & 0x3FFFFF);
 }
 
+// The largest of the record's three penalties. A field of 4,096 or more
+// shifted by 20 bits no longer fits 32 bits: it saturates (a closed move)
+// rather than wrapping into a cheap one.
 uint32_t TurnPenalty(const TurnRecord& r) {
   uint64_t penalty = uint64_t{r.a} << 20;
   const uint64_t second = r.c != 0 ? (uint64_t{r.c} << 20) : r.b;
@@ -71,7 +76,12 @@ uint32_t TurnPenalty(const TurnRecord& r) {
   if (third > penalty) {
     penalty = third;
   }
-  return static_cast<uint32_t>(penalty);
+  return penalty >= kClosedCost ? kClosedCost : static_cast<uint32_t>(penalty);
+}
+
+uint32_t SaturatedPenaltySum(uint32_t a, uint32_t b) {
+  const uint64_t sum = uint64_t{a} + b;
+  return sum >= kClosedCost ? kClosedCost : static_cast<uint32_t>(sum);
 }
 
 } // namespace
@@ -167,15 +177,56 @@ void OverlayGraph::ResetCurrentVertex() {
   currentDirection_ = 0;
 }
 
+void OverlayGraph::FollowMapSet() {
+  MapSet* maps = GetMapSet();
+  const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
+  if (maps != streamsMapSet_ || changeCount != streamsChangeCount_) {
+    // Maps taken out may be closed: their streams go with them, and another
+    // map may hold their tag.
+    streams_.clear();
+    flat_.clear();
+    flatArcs_.clear();
+    streamsMapSet_ = maps;
+    streamsChangeCount_ = changeCount;
+  }
+}
+
+ostrellib::files::ArchiveReadBuffer* OverlayGraph::RoutingStream(uint32_t mapId) {
+  FollowMapSet();
+  MapArchive* map = MapFromMapSet(mapId);
+  if (map == nullptr || map->RoutingData() == nullptr) {
+    return nullptr;
+  }
+  if (mapId >= streams_.size()) {
+    streams_.resize(mapId + 1);
+  }
+  if (streams_[mapId] == nullptr) {
+    const uint32_t routingId[2] = {SectionTag("ROUT"), 0};
+    auto stream = std::make_unique<ostrellib::files::ArchiveReadBuffer>();
+    if (!stream->Open(&map->Archive(), routingId)) {
+      return nullptr;
+    }
+    streams_[mapId] = std::move(stream);
+  }
+  return streams_[mapId].get();
+}
+
 void OverlayGraph::RefreshCrossings() {
   MapSet* maps = GetMapSet();
   const uint32_t changeCount = maps != nullptr ? maps->ChangeCount() : 0;
-  if (crossingsRead_ && changeCount == crossingsChangeCount_) {
+  const bool overlay = profile_ < 8;
+  if (crossingsRead_ && maps == crossingsMapSet_ && changeCount == crossingsChangeCount_ &&
+      overlay == crossingsForOverlay_) {
     return;
   }
   crossingsRead_ = true;
+  crossingsMapSet_ = maps;
   crossingsChangeCount_ = changeCount;
+  crossingsForOverlay_ = overlay;
   std::vector<BorderCrossing> crossings;
+  ElementReader reader;
+  reader.shapeOption = 0;
+  reader.referenceOption = 0;
   for (uint32_t m = 0; maps != nullptr && m < maps->Size(); ++m) {
     if (maps->Get(m) == nullptr) {
       continue;
@@ -183,15 +234,22 @@ void OverlayGraph::RefreshCrossings() {
     for (const BorderRecord& record : ReadBorderSection(m)) {
       // The record's key is the directed segment whose travel end lies on the
       // crossing: the backward search goes on with it, the forward search
-      // with the same segment the other way.
+      // with the same segment the other way. Both name it as the seeds and
+      // the road-map edges do (its graph vertex where the overlay is used).
       const uint32_t segment = record.key & 0x3FFFFFFFu;
       const uint32_t direction = record.key >> 31;
+      RoadAttributes road;
+      std::unique_ptr<ARelement> element;
+      if (FindElementInMapSet(m, segment, reader)) {
+        element = std::make_unique<ARelement>(reader);
+        road = RoadAttributes::Of(element.get());
+      }
       BorderCrossing crossing;
       crossing.x = record.x;
       crossing.y = record.y;
       crossing.mapIndex = m;
-      crossing.backwardId = segment | VertexKey::kPseudoVertex | (direction << 31);
-      crossing.forwardId = segment | VertexKey::kPseudoVertex | ((1 - direction) << 31);
+      crossing.backwardId = SegmentVertexId(road, segment, direction, profile_);
+      crossing.forwardId = SegmentVertexId(road, segment, 1 - direction, profile_);
       crossings.push_back(crossing);
     }
   }
@@ -219,14 +277,13 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
     return &current_;
   }
   MapArchive* map = MapFromMapSet(key.mapId);
-  if (map == nullptr || map->RoutingData() == nullptr ||
-      !ReadVertexFromMap(current_, map->RoutingData(), key.vertexId, map->Parameters().mapTag)) {
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
+  if (stream == nullptr || !ReadVertexFromMap(current_, stream, key.vertexId, map->Parameters().mapTag)) {
     return nullptr;
   }
-  const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
-  if ((current_.foreignMask & bit) != 0) {
-    foreignFinder_.FillForeign(key.mapId, current_, direction);
-  }
+  // Whether the road map stands in is decided on the overlay's own edges:
+  // crossing edges are open to every profile and would hide a vertex whose
+  // overlay edges are all closed to this one.
   const uint32_t slot = profile_ % 8;
   size_t open = 0;
   for (const OverlayEdge& edge : current_.edges) {
@@ -238,6 +295,10 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
     baseFinder_.FillBaseSync(key.mapId, current_, direction);
     current_.level = 0;
   }
+  const uint8_t bit = ((current_.id >> 31) == direction) ? 2 : 1;
+  if ((current_.foreignMask & bit) != 0) {
+    foreignFinder_.FillForeign(key.mapId, current_, direction);
+  }
   if (!turnPenalties.empty() && profile_ < 8 && turnPenalties.count(key) != 0) {
     if (!_BuildBackEdges(current_, key)) {
       return nullptr;
@@ -246,6 +307,86 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
   currentKey_ = key;
   currentDirection_ = direction;
   return &current_;
+}
+
+const OverlayGraph::FlatVertex* OverlayGraph::Flat(const VertexKey& key) {
+  FollowMapSet();
+  if (flatProfile_ != profile_) {
+    flat_.clear();
+    flatArcs_.clear();
+    flatProfile_ = profile_;
+  }
+  const auto found = flat_.find(key);
+  if (found != flat_.end()) {
+    return &found->second;
+  }
+  MapArchive* map = MapFromMapSet(key.mapId);
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
+  if (stream == nullptr || !ReadVertexFromMap(decoded_, stream, key.vertexId, map->Parameters().mapTag)) {
+    return nullptr;
+  }
+  FlatVertex flat;
+  flat.storedId = decoded_.id;
+  flat.level = decoded_.level;
+  flat.foreignMask = decoded_.foreignMask;
+  flat.firstArc = static_cast<uint32_t>(flatArcs_.size());
+  flat.arcCount = static_cast<uint32_t>(decoded_.edges.size());
+  const uint32_t slot = profile_ % 8;
+  for (const OverlayEdge& edge : decoded_.edges) {
+    const uint32_t cost = edge.costs[slot];
+    flat.openCount += cost != kClosedCost ? 1 : 0;
+    SearchArc arc;
+    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.cost[0] = (edge.directions & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
+    arc.cost[1] = (edge.directions & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
+    flatArcs_.push_back(arc);
+  }
+  return &flat_.emplace(key, flat).first->second;
+}
+
+bool OverlayGraph::StoredId(const VertexKey& key, uint32_t* id) {
+  const FlatVertex* flat = Flat(key);
+  if (flat == nullptr) {
+    return false;
+  }
+  *id = flat->storedId;
+  return true;
+}
+
+bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* out) {
+  const bool plain = profile_ < 8 && !IsPseudoVertex(key.vertexId) && vertexPenalties.empty() &&
+                     segmentPenalties.empty() && turnPenalties.empty();
+  if (plain) {
+    const FlatVertex* flat = Flat(key);
+    if (flat == nullptr) {
+      return false;
+    }
+    const uint8_t bit = ((flat->storedId >> 31) == direction) ? 2 : 1;
+    if (flat->openCount != 0 && (flat->foreignMask & bit) == 0) {
+      out->level = flat->level;
+      out->arcs = flatArcs_.data() + flat->firstArc;
+      out->count = flat->arcCount;
+      return true;
+    }
+  }
+  const OverlayVertex* vertex = GetVertex(direction, key);
+  if (vertex == nullptr) {
+    return false;
+  }
+  scratchArcs_.clear();
+  for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
+    const EdgePosition at{vertex, i};
+    const OverlayEdge& edge = at.Edge();
+    SearchArc arc;
+    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.cost[0] = EdgeCost(at, key, kSearchForward);
+    arc.cost[1] = EdgeCost(at, key, kSearchBackward);
+    scratchArcs_.push_back(arc);
+  }
+  out->level = vertex->level;
+  out->arcs = scratchArcs_.data();
+  out->count = scratchArcs_.size();
+  return true;
 }
 
 uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expanded, uint32_t direction) const {
@@ -280,7 +421,7 @@ uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expande
     if (table != turnPenalties.end()) {
       const auto entry = table->second.find(index);
       if (entry != table->second.end()) {
-        penalty += TurnPenalty(entry->second);
+        penalty = SaturatedPenaltySum(penalty, TurnPenalty(entry->second));
       }
     }
   }
@@ -290,8 +431,8 @@ uint32_t OverlayGraph::EdgeCost(const EdgePosition& at, const VertexKey& expande
 
 bool OverlayGraph::ReadVertex(OverlayVertex& vertex, uint32_t mapId, uint32_t vertexId) {
   MapArchive* map = MapFromMapSet(mapId);
-  if (map == nullptr || map->RoutingData() == nullptr ||
-      !ReadVertexFromMap(vertex, map->RoutingData(), vertexId, map->Parameters().mapTag)) {
+  ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(mapId);
+  if (stream == nullptr || !ReadVertexFromMap(vertex, stream, vertexId, map->Parameters().mapTag)) {
     LMV_LOG(g_logRouteGraph, kError, "Cannot read the vertex %u", vertexId);
     return false;
   }

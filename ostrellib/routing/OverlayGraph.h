@@ -9,18 +9,22 @@
 // (ForeignNeighbourFinder), from a crossing list that the graph fills from
 // every map's "BORD" section whenever the map set has changed.
 //
-// Threads: the graph lives on the thread that owns the view and takes no
-// lock. The current vertex buffer stays valid until the next GetVertex for
+// Threads: a graph lives on one thread and takes no lock. It reads the
+// routing data through streams of its own, so graphs on other threads may
+// search the same maps at the same time. The current vertex buffer stays valid until the next GetVertex for
 // another key or direction.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "ostrellib/journey/VertexKey.h"
 #include "ostrellib/routing/NeighbourFinder.h"
 #include "ostrellib/routing/OverlayVertex.h"
+
+class MapSet;
 
 namespace ostrellib::files {
 class ArchiveReadBuffer;
@@ -50,6 +54,22 @@ struct EdgePosition {
   const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
 };
 
+// An edge as the search walks it: its end vertex and its cost for the
+// forward (0) and the backward (1) search, kClosedCost where it cannot be
+// used, penalties included.
+struct SearchArc {
+  VertexKey head;
+  uint32_t cost[2];
+};
+
+// A vertex as the search expands it: its level and its edges (edges, then
+// back edges), valid until the next Expand or GetVertex.
+struct Expansion {
+  uint32_t level = 0;
+  const SearchArc* arcs = nullptr;
+  size_t count = 0;
+};
+
 class OverlayGraph {
 public:
   static constexpr uint32_t kSearchForward = 0;
@@ -68,6 +88,18 @@ public:
   // The vertex buffer for the key as seen by the search direction; null when
   // it cannot be read.
   OverlayVertex* GetVertex(uint32_t direction, const VertexKey& key);
+  // The vertex as the search direction expands it; false when it cannot be
+  // read. A graph vertex that needs neither the road map, nor crossings for
+  // this direction, nor penalties is served from the flat arrays into which
+  // this graph decodes each vertex record once per profile; any other vertex
+  // goes through GetVertex and EdgeCost.
+  bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
+
+  // The id stored in a graph vertex's record (its road segment, with the
+  // direction in bit 31), from the flat vertices; false when it cannot be
+  // read.
+  bool StoredId(const VertexKey& key, uint32_t* id);
+
   // Forgets the current vertex (the next GetVertex decodes again).
   void ResetCurrentVertex();
   const VertexKey& CurrentKey() const { return currentKey_; }
@@ -91,10 +123,32 @@ public:
 
   ForeignNeighbourFinder& ForeignFinder() { return foreignFinder_; }
   // Reads every map's "BORD" section into the foreign finder's crossing list
-  // when the map set changed since the last time.
+  // when the map set changed since the last time, or the profile moved
+  // between using the overlay and not (the crossings name graph vertices
+  // where the overlay is used).
   void RefreshCrossings();
 
 private:
+  // This graph's own stream over the map's routing data; null without a map
+  // or routing data. Graphs on different threads never share a stream.
+  ostrellib::files::ArchiveReadBuffer* RoutingStream(uint32_t mapId);
+  // Drops the streams and the flat vertices when the map set is another one
+  // or has changed (a map taken out may be closed).
+  void FollowMapSet();
+
+  // A decoded vertex record with its edges' costs for one profile.
+  struct FlatVertex {
+    uint32_t storedId = 0;
+    uint8_t level = 0;
+    uint8_t foreignMask = 0;
+    uint32_t firstArc = 0;
+    uint32_t arcCount = 0;
+    uint32_t openCount = 0;  // edges open to the profile
+  };
+  // The flat vertex of a graph vertex, decoded on first use; null when its
+  // record cannot be read.
+  const FlatVertex* Flat(const VertexKey& key);
+
   OverlayVertex current_;
   VertexKey currentKey_ = VertexKey::None();
   uint32_t currentDirection_ = 0;
@@ -103,7 +157,17 @@ private:
   ForeignNeighbourFinder foreignFinder_;
   BaseNeighbourFinder baseFinder_;
   bool crossingsRead_ = false;
+  const MapSet* crossingsMapSet_ = nullptr;
   uint32_t crossingsChangeCount_ = 0;
+  bool crossingsForOverlay_ = false;
+  std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
+  std::unordered_map<VertexKey, FlatVertex, VertexKeyHash> flat_;
+  std::vector<SearchArc> flatArcs_;
+  uint32_t flatProfile_ = 0;
+  std::vector<SearchArc> scratchArcs_;
+  OverlayVertex decoded_;
+  const MapSet* streamsMapSet_ = nullptr;
+  uint32_t streamsChangeCount_ = 0;
 };
 
 } // namespace ostrellib::routing

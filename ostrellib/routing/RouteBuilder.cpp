@@ -148,19 +148,19 @@ void RouteBuilder::UnpackEdge(uint32_t direction, const VertexKey& a, const Vert
   stack_.clear();
 }
 
-bool RouteBuilder::SegmentOf(uint32_t direction, const VertexKey& key, RouteSegment* segment) {
+bool RouteBuilder::SegmentOf(uint32_t /*direction*/, const VertexKey& key, RouteSegment* segment) {
   if (IsPseudo(key)) {
     *segment = RouteSegment(key);
     return true;
   }
-  const OverlayVertex* vertex = graph_.GetVertex(direction, key);
-  if (vertex == nullptr) {
+  uint32_t id = 0;
+  if (!graph_.StoredId(key, &id)) {
     LMV_LOG(g_logRouteBuilder, kError, "The vertex %u of the route cannot be read", key.vertexId);
     Fail();
     return false;
   }
   // The stored id names the segment (low 30 bits) and its direction (bit 31).
-  *segment = RouteSegment(VertexKey{key.mapId, vertex->id});
+  *segment = RouteSegment(VertexKey{key.mapId, id});
   return true;
 }
 

@@ -33,3 +33,12 @@ lmv_add_fuzzer(route_calculator_fuzzer
     ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFixtures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../position/tests/RoadMapFixture.cpp
   LIBS ostrellib_route_calculator lmv_map_writer)
+
+# Two calculators searching one map set on two threads (also under the
+# thread sanitizer).
+lmv_add_test(ostrellib_route_thread_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../position/tests/RoadMapFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteFixtures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/RouteThreadTest.cpp
+  LIBS ostrellib_route_calculator lmv_routing_test_maps THREADS)

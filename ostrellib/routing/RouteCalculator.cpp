@@ -37,7 +37,8 @@ RouteCalculator::RouteCalculator(OverlayGraph& graph, core::Notifier* notifier, 
       notifier_(notifier),
       start_(std::move(start)),
       destination_(std::move(destination)),
-      builder_(graph) {}
+      builder_(graph),
+      reader_(std::make_unique<ElementReader>()) {}
 
 uint32_t RouteCalculator::_Initialize() {
   Show("initialization");
@@ -98,13 +99,13 @@ bool RouteCalculator::_CheckSource() {
   uint32_t largest = 0;
   for (uint32_t i = 0; i < start.CandidateCount(); ++i) {
     const SegmentCandidate& candidate = start.GetCandidate(i);
-    const ARelement* element = start.GetElement(i);
+    const ARelement* element = start.GetElement(i, *reader_);
     largest = std::max(largest, FullCost(element, candidate.direction, profile) & kCostTimeBits);
   }
   bool seeded = false;
   for (uint32_t i = 0; i < start.CandidateCount(); ++i) {
     const SegmentCandidate candidate = start.GetCandidate(i);
-    const ARelement* element = start.GetElement(i);
+    const ARelement* element = start.GetElement(i, *reader_);
     if (element == nullptr) {
       continue;
     }
@@ -136,7 +137,7 @@ bool RouteCalculator::_CheckTarget() {
   bool seeded = false;
   for (uint32_t i = 0; i < destination.CandidateCount(); ++i) {
     const SegmentCandidate candidate = destination.GetCandidate(i);
-    const ARelement* element = destination.GetElement(i);
+    const ARelement* element = destination.GetElement(i, *reader_);
     if (element == nullptr) {
       continue;
     }

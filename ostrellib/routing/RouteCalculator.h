@@ -29,6 +29,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ostrellib/address/ElementReader.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/journey/RouteEvent.h"
 #include "ostrellib/position/Location.h"
@@ -99,6 +100,8 @@ private:
   std::set<std::tuple<uint32_t, uint32_t, uint8_t>> sameSegments_;
   RouteBuilder builder_;
   std::string phaseText_;
+  // Reads the candidates' elements: one reader for all of them.
+  std::unique_ptr<ElementReader> reader_;
 };
 
 // Runs the phase table: each handler until it returns non-zero; stops on 2.

@@ -10,7 +10,6 @@ namespace ostrellib::routing {
 namespace {
 
 constexpr uint32_t kLongestSplitLength = 16384;  // keeps (time part × position) within 32 bits
-constexpr uint32_t kProfilesWithOverlay = 8;
 
 uint32_t CostSumSaturated(uint32_t a, uint32_t b) {
   const uint64_t sum = static_cast<uint64_t>(a) + b;
@@ -62,12 +61,7 @@ uint32_t TargetCost(const ARelement* element, uint32_t start, uint32_t target, u
 
 VertexKey SegmentKeyOf(const ARelement& element, uint8_t direction, uint32_t profile) {
   const uint32_t mapId = (element.kind >> 16) & 0xFF;
-  const int32_t graphId = RoadAttributes::Of(&element).VertexId(direction);
-  if (graphId >= 0 && profile < kProfilesWithOverlay) {
-    return VertexKey{mapId, static_cast<uint32_t>(graphId)};
-  }
-  return VertexKey{mapId, (element.id & 0x3FFFFFFFu) | VertexKey::kPseudoVertex |
-                              (direction != 0 ? VertexKey::kDirectionBit : 0)};
+  return VertexKey{mapId, SegmentVertexId(RoadAttributes::Of(&element), element.id, direction, profile)};
 }
 
 } // namespace ostrellib::routing

@@ -1,6 +1,7 @@
 #include "ostrellib/routing/SegmentCost.h"
 
 #include "ostrellib/address/ARelement.h"
+#include "ostrellib/journey/VertexKey.h"
 #include "ostrellib/routing/OverlayVertex.h"
 
 namespace ostrellib::routing {
@@ -19,6 +20,14 @@ RoadAttributes RoadAttributes::Of(const ARelement* element) {
     return {};
   }
   return RoadAttributes(element->GetRoadAttributes(), element->attributeLength);
+}
+
+uint32_t SegmentVertexId(const RoadAttributes& road, uint32_t segmentId, uint32_t direction, uint32_t profile) {
+  const int32_t graphId = road.VertexId(direction);
+  if (graphId >= 0 && profile < 8) {
+    return static_cast<uint32_t>(graphId);
+  }
+  return (segmentId & 0x3FFFFFFFu) | VertexKey::kPseudoVertex | (direction != 0 ? VertexKey::kDirectionBit : 0);
 }
 
 uint32_t RoadAttributes::Word(uint32_t i) const {

@@ -57,6 +57,14 @@ inline uint32_t ListForEnd(uint32_t direction, uint32_t end) {
   return direction == end ? 0 : 1;
 }
 
+// The vertex id that stands for the road segment `segmentId` travelled in
+// `direction` (0: digitised): its graph vertex (attribute word 2 or 3) when
+// it has one and the profile uses the overlay (below 8), else its segment
+// pseudo-vertex. Seeds, road-map edges and border crossings all name a
+// directed segment by this one id, so that the two search directions meet
+// on it.
+uint32_t SegmentVertexId(const RoadAttributes& road, uint32_t segmentId, uint32_t direction, uint32_t profile);
+
 // Cost of the segment travelled in `direction` (0: digitised) for the
 // profile; kClosedCost for profiles of 12 or more.
 uint32_t SegmentCost(const RoadAttributes& road, uint8_t direction, uint32_t profile);

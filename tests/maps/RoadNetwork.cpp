@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t kClassFactor[10] = {217, 217, 230, 243, 256, 256, 384, 512, 768, 1024};
 constexpr uint32_t kKindFactor[8] = {0, 0, 0, 26, 13, 13, 26, 256};
 constexpr uint32_t kStoredCostLimit = 0x1000000u;  // costs are stored in 24 bits
+// A penalised move (0x1000000 and more) is stored as the largest cost the
+// format holds: the search still finds the only way through it.
+static_assert(kLargestStoredCost == kStoredCostLimit - 1);
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // A priority at which contraction stops: the rest becomes the core.
 constexpr int64_t kDenseCore = 1 << 20;
@@ -321,8 +324,8 @@ public:
         bool any = false;
         for (int p : profiles_) {
           const uint32_t c = network.MoveCost(directed, next, static_cast<uint32_t>(p));
-          if (c < kStoredCostLimit) {
-            arc.cost[p] = c;
+          if (c != kInfinity) {
+            arc.cost[p] = std::min(c, kLargestStoredCost);
             any = true;
           }
         }
@@ -647,16 +650,16 @@ private:
     }
     uint32_t added = 0;
     for (const auto& [u, inCost] : ins) {
+      // The cost through v per profile, saturated as a stored cost is: a
+      // path with a penalised move costs the largest stored cost at least.
       std::vector<Costs> via(outs.size());
       std::vector<bool> needed(outs.size(), false);
       for (size_t k = 0; k < outs.size(); ++k) {
         via[k].fill(kInfinity);
         for (int p : profiles_) {
           if (inCost[p] != kInfinity && outs[k].second[p] != kInfinity) {
-            const uint64_t sum = uint64_t{inCost[p]} + outs[k].second[p];
-            if (sum < kStoredCostLimit) {
-              via[k][p] = static_cast<uint32_t>(sum);
-            }
+            via[k][p] = static_cast<uint32_t>(
+                std::min<uint64_t>(uint64_t{inCost[p]} + outs[k].second[p], kLargestStoredCost));
           }
         }
       }

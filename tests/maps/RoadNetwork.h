@@ -98,7 +98,10 @@ public:
 // The routing data of one map as a contraction hierarchy over its directed
 // segments: one order for every profile in `profileMask`, the segments at a
 // border kept uncontracted on top (edges among them in both directions), a
-// shortcut kept when any profile's witness search needs it.
+// shortcut kept when any profile's witness search needs it. A penalised
+// move, and a shortcut through one, is stored at kLargestStoredCost (the
+// 24 bits of a stored cost): a pair that only a penalised path joins is
+// found at a cost from kLargestStoredCost up to its own.
 struct Overlay {
   map_writer::Bytes data;             // the "ROUT" section
   std::vector<uint32_t> vertexOffset;  // by local directed index 2 × (id − 1) + direction
@@ -124,6 +127,10 @@ struct WrittenMaps {
 };
 WrittenMaps WriteMaps(const Network& network, const std::string& name, bool withOverlay,
                       const OverlayOptions& options = {});
+
+// The largest cost the routing data stores: the overlay holds a penalised
+// move (0x1000000 and more), or a shortcut through one, at this cost.
+constexpr uint32_t kLargestStoredCost = 0xFFFFFFu;
 
 // Plain Dijkstra over the directed segments with Network::MoveCost.
 class ReferenceDijkstra {

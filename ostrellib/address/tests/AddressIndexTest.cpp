@@ -128,6 +128,34 @@ TEST_F(AddressIndexTest, DamagedNamesAndForeignTagsGiveNull) {
   EXPECT_GE(sink.lines.size(), 3u);
 }
 
+// A map taken out of the set, closed, and another added under its tag: the
+// texts come from the new map, both those read before and new ones.
+TEST_F(AddressIndexTest, AMapReplacedUnderItsTagIsReadAfresh) {
+  AddressIndex index;
+  ASSERT_EQ(Text(index.GetStreetName(street_, 0)), u"Na P\u0159\u00edkop\u011b");
+  ASSERT_EQ(Text(index.GetMunicipalityName(praha_, 0)), u"Praha");
+
+  NameSectionWriter streets;
+  const uint32_t na = streets.Add(streets.Root(), u"Na ");
+  ASSERT_EQ(streets.Add(na, u"Po\u0159\u00ed\u010d\u00ed"), street_);
+  const uint32_t dlouha = streets.Add(streets.Root(), u"Dlouh\u00e1");
+  MapParams params;
+  params.mapTag = 0;
+  MapArchiveWriter replacement(params);
+  replacement.SetSection(Tag("AIST"), streets.Data());
+  std::unique_ptr<MapArchive> map = OpenWrittenMap(replacement);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(maps_.Remove(0));
+  map0_->Close();
+  ASSERT_TRUE(maps_.Add(map.get()));
+  map0_ = std::move(map);
+
+  EXPECT_EQ(Text(index.GetStreetName(street_, 0)), u"Na Po\u0159\u00ed\u010d\u00ed");
+  EXPECT_EQ(Text(index.GetStreetName(dlouha, 0)), u"Dlouh\u00e1");
+  // The new map has no municipalities.
+  EXPECT_EQ(index.GetMunicipalityName(praha_, 0), nullptr);
+}
+
 TEST(TextCache, KeepsTheMostRecentlyUsedTexts) {
   TextCache cache(2);
   EXPECT_EQ(cache.Get(1), nullptr);

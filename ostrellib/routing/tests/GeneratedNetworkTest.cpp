@@ -44,8 +44,24 @@ struct Tally {
   uint64_t settled = 0;
 };
 
-// Runs `pairs` random queries and compares each with the reference.
-void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t pairs, uint32_t seed, Tally& tally) {
+// One search from the start of `source` to the start of `target`.
+void Search(const routing_test::OpenNetwork& maps, BidirectionalAStar& search, uint32_t source, uint32_t target) {
+  const bool overlay = search.Graph().Profile() < 8;
+  search.Reset();
+  search.Graph().ResetCurrentVertex();
+  search.Seed(0, maps.Key(source, overlay), 0);
+  search.Seed(1, maps.Key(target, overlay), 0);
+  search.Run();
+}
+
+// Runs `pairs` random queries and compares each with the reference. A pair
+// whose only paths need a penalised move is found too: the overlay stores
+// such a move (and a shortcut through it) at the largest 24-bit cost, so the
+// search's best lies from that cost up to the reference's. Where the road map stands in for the overlay (`roadMapOnly`), its
+// penalised moves are not the reference's: only the pairs below the
+// penalty count.
+void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t pairs, uint32_t seed, bool roadMapOnly,
+             Tally& tally) {
   const Network& network = maps.Network();
   OverlayGraph graph;
   graph.SetProfile(profile);
@@ -56,11 +72,7 @@ void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t p
     const uint32_t source = random() % network.DirectedCount();
     const uint32_t target = random() % network.DirectedCount();
     const uint32_t expected = reference.Distance(source, target);
-    search.Reset();
-    graph.ResetCurrentVertex();
-    search.Seed(0, maps.Key(source, profile < 8), 0);
-    search.Seed(1, maps.Key(target, profile < 8), 0);
-    search.Run();
+    Search(maps, search, source, target);
     tally.levelZeroStops += search.LevelZeroStops();
     tally.settled += search.SettledCount();
     SCOPED_TRACE(testing::Message() << "profile " << profile << " pair " << i << ": " << source << " -> " << target);
@@ -77,8 +89,13 @@ void Compare(const routing_test::OpenNetwork& maps, uint32_t profile, uint32_t p
           (meetingMap == sourceMap ? tally.crossingBackward : tally.crossingForward)++;
         }
       }
-    } else {
+    } else if (profile >= 8) {
       ASSERT_GE(search.Best(), expected);
+      ++tally.penalised;
+    } else if (!roadMapOnly && expected != road_network::kInfinity) {
+      ASSERT_TRUE(search.Found());
+      ASSERT_GE(search.Best(), road_network::kLargestStoredCost);
+      ASSERT_LE(search.Best(), expected);
       ++tally.penalised;
     }
   }
@@ -89,6 +106,9 @@ struct NetworkCase {
   uint32_t seed;
   bool twoMaps;
   std::vector<uint32_t> profiles;
+  // The profiles the overlay is built for; a profile searched without its
+  // own costs in the overlay takes every vertex's edges from the road map.
+  uint32_t overlayProfiles = kOverlayProfiles;
 };
 
 class GeneratedNetwork : public ::testing::TestWithParam<NetworkCase> {};
@@ -98,25 +118,32 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
   if (kSanitized && c.directedSegments > (1u << 12)) {
     GTEST_SKIP() << "the plain build runs the largest networks";
   }
+  if (kSanitized && c.overlayProfiles != kOverlayProfiles) {
+    // Every vertex read from the road map: the slowest searches.
+    GTEST_SKIP() << "the plain build runs the road-map fallback";
+  }
   NetworkOptions options;
   options.seed = c.seed;
   options.directedSegments = c.directedSegments;
   options.twoMaps = c.twoMaps;
   road_network::OverlayOptions overlay;
-  overlay.profileMask = kOverlayProfiles;
+  overlay.profileMask = c.overlayProfiles;
   overlay.witnessSettleLimit = 40;  // more shortcuts, a quicker build
   routing_test::OpenNetwork maps(Network::Generate(options),
                                  "net_" + std::to_string(c.directedSegments) + "_" + std::to_string(c.seed) +
-                                     (c.twoMaps ? "_two" : "_one"),
+                                     (c.twoMaps ? "_two_" : "_one_") + std::to_string(c.overlayProfiles),
                                  true, overlay);
   ASSERT_TRUE(maps.IsOpen());
   for (uint32_t profile : c.profiles) {
     Tally tally;
-    Compare(maps, profile, kPairs, c.seed, tally);
+    Compare(maps, profile, kPairs, c.seed, profile < 8 && ((c.overlayProfiles >> profile) & 1) == 0, tally);
     if (HasFatalFailure()) {
       return;
     }
     EXPECT_GT(tally.exact, kPairs * 2 / 3) << "profile " << profile;
+    if (!kSanitized && profile < 8 && ((c.overlayProfiles >> profile) & 1) != 0) {
+      EXPECT_GT(tally.penalised, 0u) << "profile " << profile;
+    }
     // The level-0 limit cuts no path here.
     EXPECT_EQ(tally.levelZeroStops, 0u) << "profile " << profile;
     if (c.twoMaps) {
@@ -127,6 +154,50 @@ TEST_P(GeneratedNetwork, SearchEqualsTheReference) {
 }
 
 #if LMV_NETWORK_GROUP == 0
+// Every segment that ends at a border junction, searched to every segment
+// that leaves the junction in the other map: the search directions must meet
+// across the crossing (one crossing, 30), whether the segments are graph
+// vertices (profiles below 8) or segment pseudo-vertices (9).
+TEST(GeneratedNetworkBorders, SegmentsMeetingAtABorderJunctionCostOneCrossing) {
+  NetworkOptions options;
+  options.seed = 61;
+  options.directedSegments = 400;
+  options.twoMaps = true;
+  road_network::OverlayOptions overlay;
+  overlay.profileMask = kOverlayProfiles;
+  routing_test::OpenNetwork maps(Network::Generate(options), "net_border_junctions", true, overlay);
+  ASSERT_TRUE(maps.IsOpen());
+  const Network& network = maps.Network();
+  for (uint32_t profile : {0u, 3u, 9u}) {
+    OverlayGraph graph;
+    graph.SetProfile(profile);
+    BidirectionalAStar search(graph);
+    ReferenceDijkstra reference(network, profile);
+    uint32_t pairs = 0;
+    for (uint32_t junction = 0; junction < network.junctions.size(); ++junction) {
+      if (!network.junctions[junction].border) {
+        continue;
+      }
+      for (uint32_t from = 0; from < network.DirectedCount(); ++from) {
+        if (network.EndJunction(from) != junction) {
+          continue;
+        }
+        for (uint32_t to : network.Successors(from)) {
+          if (network.segments[to / 2].map == network.segments[from / 2].map) {
+            continue;
+          }
+          const uint32_t expected = reference.Distance(from, to);
+          Search(maps, search, from, to);
+          EXPECT_EQ(search.Best(), expected) << "profile " << profile << ": " << from << " -> " << to;
+          EXPECT_EQ(expected, 30u);
+          ++pairs;
+        }
+      }
+    }
+    EXPECT_GT(pairs, 40u) << "profile " << profile;
+  }
+}
+
 // Without routing data every vertex is a level-0 pseudo-vertex and no upper
 // vertex is ever settled: the level-0 limit must not take the unset lowest
 // upper distance (0xFFFFFFFF) plus its slack as a small bound.
@@ -174,7 +245,10 @@ TEST(GeneratedNetworkLimits, TheLevelZeroLimitWaitsForAnUpperVertex) {
 INSTANTIATE_TEST_SUITE_P(Small, GeneratedNetwork,
                          ::testing::Values(NetworkCase{1u << 10, 1, false, {0, 3, 5, 9}},
                                            NetworkCase{1u << 10, 2, false, {0, 3, 5, 9}},
-                                           NetworkCase{1u << 10, 3, true, {0, 3, 5, 9}}));
+                                           NetworkCase{1u << 10, 3, true, {0, 3, 5, 9}},
+                                           // Overlay edges all closed to profiles 3 and 7: every
+                                           // vertex falls back to the road map, border ones too.
+                                           NetworkCase{1u << 10, 8, true, {3, 7}, 1u << 0}));
 #elif LMV_NETWORK_GROUP == 1
 INSTANTIATE_TEST_SUITE_P(Medium, GeneratedNetwork,
                          ::testing::Values(NetworkCase{1u << 12, 4, false, {0, 3, 5, 9}},

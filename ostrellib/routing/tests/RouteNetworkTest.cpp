@@ -4,7 +4,8 @@
 // segments seeded with the start and destination costs computed here from
 // the snapped candidates; the route is a connected chain from a start
 // segment to a destination segment whose cost, recomputed from its
-// segments, is best; on two maps routes cross the border in both halves.
+// segments, is best; on two maps routes cross the border in both halves,
+// half of them between points close to a border junction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,8 @@ struct NetworkCase {
   bool twoMaps;
   uint32_t profile;
   uint32_t seed;
+  // Smaller networks put more of their junctions on the border.
+  uint32_t directedSegments = 1024;
 };
 
 class RouteOnNetwork : public ::testing::TestWithParam<NetworkCase> {};
@@ -157,7 +160,7 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
   const NetworkCase& c = GetParam();
   road_network::NetworkOptions options;
   options.seed = c.seed;
-  options.directedSegments = 1024;
+  options.directedSegments = c.directedSegments;
   options.twoMaps = c.twoMaps;
   const Network network = Network::Generate(options);
   road_fixture::InstallMapMemory();
@@ -177,6 +180,13 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
     x0 = std::min(x0, j.x), x1 = std::max(x1, j.x), y0 = std::min(y0, j.y), y1 = std::max(y1, j.y);
   }
 
+  std::vector<uint32_t> borderJunctions;
+  for (uint32_t j = 0; j < network.junctions.size(); ++j) {
+    if (network.junctions[j].border) {
+      borderJunctions.push_back(j);
+    }
+  }
+
   OverlayGraph graph;
   graph.SetProfile(c.profile);
   const NetworkRoutes routes(network, c.profile);
@@ -190,8 +200,22 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
       return GeoPoint{x0 + static_cast<int32_t>(random() % static_cast<uint32_t>(x1 - x0 + 1)),
                       static_cast<uint32_t>(y0 + static_cast<int32_t>(random() % static_cast<uint32_t>(y1 - y0 + 1)))};
     };
-    RouteCalculator calculator(graph, &notifier, std::make_unique<Location>(point(), 0),
-                               std::make_unique<Location>(point(), 0));
+    GeoPoint from = point();
+    GeoPoint to = point();
+    if (c.twoMaps && pair % 2 == 1) {
+      // Close to a border junction on either side: the routes start or end
+      // on a segment that meets the crossing.
+      const auto& j = network.junctions[borderJunctions[random() % borderJunctions.size()]];
+      auto near = [&](int32_t dx) {
+        const int32_t dy = static_cast<int32_t>(random() % 301) - 150;
+        return GeoPoint{j.x + dx, static_cast<uint32_t>(j.y + dy)};
+      };
+      const int32_t reach = 100 + static_cast<int32_t>(random() % 300);
+      from = near(random() % 2 == 0 ? -reach : reach);
+      to = near(random() % 2 == 0 ? -reach : reach);
+    }
+    RouteCalculator calculator(graph, &notifier, std::make_unique<Location>(from, 0),
+                               std::make_unique<Location>(to, 0));
     const uint32_t result = RunRouteCalculation(calculator);
     auto events = sink.Events();
     ASSERT_EQ(events.size(), 1u);
@@ -202,11 +226,16 @@ TEST_P(RouteOnNetwork, BestEqualsTheReferenceAndTheRouteIsAChainOfThatCost) {
     const uint32_t reference = routes.Reference(seeds);
     const uint32_t best = calculator.Search().Best();
     // Moves of 0x1000000 and more (closed directions, prohibited turns,
-    // Z changes) are left out of the overlay: only cheaper paths are exact.
+    // Z changes) are stored in the overlay at its largest cost: only cheaper
+    // paths are exact, the others found at a cost from there to their own.
     const bool exact = reference < 0x1000000u;
     if (exact) {
       ASSERT_EQ(best, reference);
       ASSERT_NE(events[0].route, nullptr);
+    } else if (c.profile < 8 && reference != kInfinite) {
+      ASSERT_NE(events[0].route, nullptr);
+      ASSERT_GE(best, road_network::kLargestStoredCost);
+      ASSERT_LE(best, reference);
     }
     if (events[0].route == nullptr) {
       continue;
@@ -271,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Networks, RouteOnNetwork,
                          ::testing::Values(NetworkCase{"OneMapProfile0", false, 0, 11},
                                            NetworkCase{"OneMapProfile9", false, 9, 12},
                                            NetworkCase{"TwoMapsProfile0", true, 0, 13},
-                                           NetworkCase{"TwoMapsProfile9", true, 9, 14}),
+                                           NetworkCase{"TwoMapsProfile9", true, 9, 14},
+                                           NetworkCase{"TwoMapsManyBordersProfile0", true, 0, 61, 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -349,6 +349,39 @@ TEST(OverlayGraphTest, RecordsDecodeWithTheirCostSlots) {
   EXPECT_EQ(graph.EdgeCost(EdgePosition{&a, 1}, VertexKey{1, 4}, 0), 505u);
 }
 
+// A turn penalty of 4,096 × 2^20 or more, or one that with the vertex
+// penalty passes 32 bits, closes the edge instead of wrapping into a cheap one.
+TEST(OverlayGraphTest, TurnPenaltiesSaturate) {
+  GraphMaps g = GraphFixture(false);
+  FixtureMaps maps(g.specs, "graph_turns");
+  OverlayGraph graph;
+  OverlayVertex a;
+  ASSERT_TRUE(graph.ReadVertex(a, 1, 4));
+  const VertexKey key{1, 4};
+  struct Case {
+    TurnRecord turn;
+    uint32_t vertexPenalty;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {TurnRecord{0x0FFF, 0, 0, 0}, 0, 0xFFF00000u + 500},
+      {TurnRecord{0x1000, 0, 0, 0}, 0, kClosedCost},
+      {TurnRecord{0, 0, 0, 0xFFFF}, 0, kClosedCost},
+      {TurnRecord{0, 0, 0x2000, 0}, 0, kClosedCost},
+      {TurnRecord{0x0FFF, 0, 0, 0}, 0x80000000u, kClosedCost},  // 0xFFF00000 + 2^20 = 2^32
+      {TurnRecord{0, 0xFFFFF000u, 0, 0}, 0x1000u, kClosedCost},
+  };
+  for (const Case& c : cases) {
+    graph.turnPenalties[key][1] = c.turn;
+    graph.vertexPenalties.clear();
+    if (c.vertexPenalty != 0) {
+      graph.vertexPenalties[key] = c.vertexPenalty;
+    }
+    EXPECT_EQ(graph.EdgeCost(EdgePosition{&a, 1}, key, 0), c.expected)
+        << "a " << c.turn.a << " b " << c.turn.b << " c " << c.turn.c << " t " << c.turn.t;
+  }
+}
+
 TEST(OverlayGraphTest, VerticesWithoutOpenEdgesTakeTheRoadMap) {
   GraphMaps g = GraphFixture(false);
   FixtureMaps maps(g.specs, "graph_fallback");
