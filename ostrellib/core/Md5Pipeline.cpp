@@ -22,7 +22,8 @@ void HashBytes(Md5Context& context, const uint8_t* bytes, std::size_t length) {
 
 } // namespace
 
-Md5Pipeline::Md5Pipeline() = default;
+Md5Pipeline::Md5Pipeline(std::size_t blockSize, std::size_t blocks)
+    : blockSize_(std::max<std::size_t>(blockSize, 1)), blocks_(std::max<std::size_t>(blocks, 1)) {}
 
 Md5Pipeline::~Md5Pipeline() {
   if (started_) {
@@ -44,10 +45,10 @@ void Md5Pipeline::Update(const void* data, std::size_t length) {
     }
     if (!filling_) {
       std::unique_lock<std::mutex> guard(lock_);
-      if (free_.empty() && allocated_ < kBlocks) {
+      if (free_.empty() && allocated_ < blocks_) {
         ++allocated_;
         guard.unlock();
-        filling_ = std::make_unique<uint8_t[]>(kBlockSize);
+        filling_ = std::make_unique<uint8_t[]>(blockSize_);
       } else {
         returned_.wait(guard, [this] { return !free_.empty(); });
         filling_ = std::move(free_.back());
@@ -55,12 +56,12 @@ void Md5Pipeline::Update(const void* data, std::size_t length) {
       }
       filled_ = 0;
     }
-    const std::size_t piece = std::min(length, kBlockSize - filled_);
+    const std::size_t piece = std::min(length, blockSize_ - filled_);
     std::memcpy(filling_.get() + filled_, bytes, piece);
     filled_ += piece;
     bytes += piece;
     length -= piece;
-    if (filled_ == kBlockSize) {
+    if (filled_ == blockSize_) {
       HandOver();
     }
   }

@@ -1,8 +1,8 @@
 // The MD5 of a byte stream computed on a thread of its own, so that the
 // thread producing the bytes (a download writing its file) never waits for
 // the digest. Update copies the bytes into blocks; each full block is handed
-// to the hashing thread, which takes them in order. At most kBlocks blocks
-// exist, so memory stays bounded: a producer faster than the hashing waits
+// to the hashing thread, which takes them in order. At most a fixed number
+// of blocks exist, so memory stays bounded: a producer faster than the hashing waits
 // in Update for a block to come back. Final hands over the last, partial
 // block, waits for every block and gives the digest.
 //
@@ -30,10 +30,11 @@ namespace ostrellib::core {
 
 class Md5Pipeline {
 public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
-  static constexpr std::size_t kBlocks = 8;
+  static constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+  static constexpr std::size_t kDefaultBlocks = 8;
 
-  Md5Pipeline();
+  // At most `blocks` blocks of `blockSize` bytes (each at least 1).
+  explicit Md5Pipeline(std::size_t blockSize = kDefaultBlockSize, std::size_t blocks = kDefaultBlocks);
   // Lets the hashing thread finish what it was handed, then ends it.
   ~Md5Pipeline();
   Md5Pipeline(const Md5Pipeline&) = delete;
@@ -58,6 +59,8 @@ private:
   void WaitForAllBlocks();
   void HashingLoop();
 
+  const std::size_t blockSize_;
+  const std::size_t blocks_;
   Md5Context context_;
   std::unique_ptr<uint8_t[]> filling_;
   std::size_t filled_ = 0;

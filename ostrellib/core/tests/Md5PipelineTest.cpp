@@ -42,14 +42,17 @@ std::string DirectMd5(const std::vector<uint8_t>& bytes) {
   return Hex(context.Digest());
 }
 
+// Small blocks, so that the cases stay quick under the sanitizers.
+constexpr std::size_t kBlock = 4096;
+constexpr std::size_t kBlocks = 4;
+
 // Sizes around the block size and far beyond the blocks that may be out at
 // once (the producer then waits for blocks to come back), fed in pieces that
 // straddle the blocks' ends.
 TEST(Md5Pipeline, GivesTheDigestOfTheWholeStreamInOrder) {
-  constexpr std::size_t kBlock = Md5Pipeline::kBlockSize;
   const std::size_t sizes[] = {0, 1, 63, kBlock - 1, kBlock, kBlock + 1, 3 * kBlock + 17,
-                               (Md5Pipeline::kBlocks * 5 + 3) * kBlock + 4095};
-  const std::size_t pieces[] = {1, 4097, 300000, 10 * kBlock};
+                               (kBlocks * 50 + 3) * kBlock + 1001};
+  const std::size_t pieces[] = {1, 77, 5000, 10 * kBlock};
   for (std::size_t size : sizes) {
     const std::vector<uint8_t> bytes = Pattern(size);
     const std::string expected = DirectMd5(bytes);
@@ -57,7 +60,7 @@ TEST(Md5Pipeline, GivesTheDigestOfTheWholeStreamInOrder) {
       if (piece == 1 && size > 4 * kBlock) {
         continue;  // byte by byte only where it stays quick
       }
-      Md5Pipeline pipeline;
+      Md5Pipeline pipeline(kBlock, kBlocks);
       for (std::size_t at = 0; at < size; at += piece) {
         pipeline.Update(bytes.data() + at, std::min(piece, size - at));
       }
@@ -73,9 +76,9 @@ TEST(Md5Pipeline, GivesTheDigestOfTheWholeStreamInOrder) {
 // A pipeline dropped while blocks are still being hashed (a transfer that
 // failed) waits for them; nothing is left running on it.
 TEST(Md5Pipeline, DroppedWithBlocksOutEndsCleanly) {
-  const std::vector<uint8_t> bytes = Pattern(Md5Pipeline::kBlocks * Md5Pipeline::kBlockSize);
+  const std::vector<uint8_t> bytes = Pattern(kBlocks * kBlock * 4);
   for (int i = 0; i < 20; ++i) {
-    Md5Pipeline pipeline;
+    Md5Pipeline pipeline(kBlock, kBlocks);
     pipeline.Update(bytes.data(), bytes.size());
   }
 }
