@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,33 +95,32 @@ void BM_DownloadManager(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 
-void BM_CurlCommandLine(benchmark::State& state) {
+// A shell command line that downloads the body into the target file.
+void RunShellDownload(benchmark::State& state, const char* what,
+                      const std::function<std::string(const std::string& url, const std::string& target)>& line) {
   const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string url = GeneratedUrl(size);
   const std::string target = TargetPath().string();
-  const std::string command = "curl -s -f -o '" + target + "' '" + url + "'";
+  const std::string command = line(GeneratedUrl(size), target);
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0 || fs::file_size(target) != size) {
-      state.SkipWithError("curl failed");
+      state.SkipWithError(what);
     }
   }
   fs::remove(target);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+void BM_CurlCommandLine(benchmark::State& state) {
+  RunShellDownload(state, "curl failed", [](const std::string& url, const std::string& target) {
+    return "curl -s -f -o '" + target + "' '" + url + "'";
+  });
+}
+
 // The download written to a file and hashed on the way, as the manager does.
 void BM_CurlTeeMd5sum(benchmark::State& state) {
-  const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string url = GeneratedUrl(size);
-  const std::string target = TargetPath().string();
-  const std::string command = "curl -s '" + url + "' | tee '" + target + "' | md5sum > /dev/null";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0 || fs::file_size(target) != size) {
-      state.SkipWithError("curl | tee | md5sum failed");
-    }
-  }
-  fs::remove(target);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  RunShellDownload(state, "curl | tee | md5sum failed", [](const std::string& url, const std::string& target) {
+    return "curl -s '" + url + "' | tee '" + target + "' | md5sum > /dev/null";
+  });
 }
 
 // 64 MiB first, then 1 GiB: the peak memory after both must be the same.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/system/ThreadMessageQueue.h"
+#include "platform/system/WaitDescriptor.h"
 
 namespace ostrellib::eventloop {
 
@@ -48,12 +48,11 @@ public:
   // Removes every entry with the descriptor's handle (and unregisters them
   // when attached); true when there was one.
   virtual bool RemoveDescriptor(const EventLoopDescriptor& descriptor);
-  // The loop placed, moved or removed this source's group of descriptors
-  // (whose `occurred` fields each wait sets, and a dispatch of the source
-  // clears):
+  // The loop placed, moved or removed this source's group of descriptors:
   // its first entry in the loop's array and their number (null and 0 once
   // the group is gone). The pointer holds until the next change of the
-  // loop's descriptors.
+  // loop's descriptors. Each wait sets the entries' `occurred`; a dispatch
+  // of the source clears them.
   virtual void DescriptorsMoved(EventLoopDescriptor* first, int count);
 
   const std::vector<EventLoopDescriptor>& Descriptors() const { return descriptors_; }

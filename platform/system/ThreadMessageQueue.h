@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system/WaitDescriptor.h"
+
 namespace platform {
 
 constexpr uint32_t kMessageQuit = 0x0012;
@@ -20,14 +22,6 @@ struct ThreadMessage {
   intptr_t lParam = 0;
   uintptr_t wParam = 0;
   uint32_t time = 0;
-};
-
-// A file descriptor waited on beside a queue: the poll(2) events asked for,
-// and those that occurred in the last wait.
-struct WaitDescriptor {
-  int handle = -1;
-  uint16_t events = 0;
-  uint16_t occurred = 0;
 };
 
 // What an event loop needs of a queue; tests drive a loop with their own.
