@@ -1,4 +1,6 @@
-// Assignment and UTF-16 conversion of 1 MiB of mixed-script UTF-8 text.
+// Assignment and UTF-16 conversion of 1 MiB of mixed-script UTF-8 text;
+// appending one character or a short piece at a time, from an empty string
+// and at sizes from 1 KiB to 16 MiB (the time per append must stay flat).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,6 +64,54 @@ void BM_AstringWStrAfterChange(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_AstringWStrAfterChange);
+
+constexpr int kMillion = 1000000;
+
+void BM_AstringAppendCharMillion(benchmark::State& state) {
+  for (auto _ : state) {
+    Astring s;
+    for (int i = 0; i < kMillion; ++i) s.AppendChar(i % 3 == 0 ? 0x20AC : 'a' + i % 26);
+    benchmark::DoNotOptimize(s.Buffer());
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+BENCHMARK(BM_AstringAppendCharMillion)->Unit(benchmark::kMillisecond);
+
+void BM_AstringAppendPieceMillion(benchmark::State& state) {
+  const char* pieces[] = {"km", "12.5", "; ", "Stra\xC3\x9F" "e", "/"};
+  for (auto _ : state) {
+    Astring s;
+    for (int i = 0; i < kMillion; ++i) s.Append(pieces[i % 5]);
+    benchmark::DoNotOptimize(s.Buffer());
+  }
+  state.SetItemsProcessed(state.iterations() * kMillion);
+}
+BENCHMARK(BM_AstringAppendPieceMillion)->Unit(benchmark::kMillisecond);
+
+// 64 Ki appends of one character to a string that already holds the
+// argument's bytes (the text is set again outside the timing each time; the
+// buffer, and freeing it, stay out of the timing too).
+void BM_AstringAppendCharAtSize(benchmark::State& state) {
+  constexpr int kAppends = 65536;
+  const std::string base(static_cast<size_t>(state.range(0)), 'x');
+  Astring s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    s = base.c_str();
+    state.ResumeTiming();
+    for (int i = 0; i < kAppends; ++i) s.AppendChar('y');
+    benchmark::DoNotOptimize(s.Buffer());
+  }
+  state.SetItemsProcessed(state.iterations() * kAppends);
+}
+BENCHMARK(BM_AstringAppendCharAtSize)
+    ->Arg(1 << 10)
+    ->Arg(1 << 14)
+    ->Arg(1 << 18)
+    ->Arg(1 << 22)
+    ->Arg(1 << 24)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,8 +1,9 @@
 // Downloads from the loopback server (the body is made on the fly): through
-// the download manager with the libcurl transport, and with the curl
-// command-line program, in the same run. Reports throughput, and the
-// process's peak resident memory after each download, which must not grow
-// with the size of the file.
+// the download manager with the libcurl transport (which also computes the
+// body's MD5), with the curl command-line program, and with curl piped
+// through tee into a file and into md5sum (the same work as the manager's),
+// in the same run. Reports throughput, and the process's peak resident
+// memory after each download, which must not grow with the size of the file.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,23 +95,38 @@ void BM_DownloadManager(benchmark::State& state) {
   state.counters["peak_rss_MiB"] = PeakResidentMiB();
 }
 
-void BM_CurlCommandLine(benchmark::State& state) {
+// A shell command line that downloads the body into the target file.
+void RunShellDownload(benchmark::State& state, const char* what,
+                      const std::function<std::string(const std::string& url, const std::string& target)>& line) {
   const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string url = GeneratedUrl(size);
   const std::string target = TargetPath().string();
-  const std::string command = "curl -s -f -o '" + target + "' '" + url + "'";
+  const std::string command = line(GeneratedUrl(size), target);
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0 || fs::file_size(target) != size) {
-      state.SkipWithError("curl failed");
+      state.SkipWithError(what);
     }
   }
   fs::remove(target);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
+void BM_CurlCommandLine(benchmark::State& state) {
+  RunShellDownload(state, "curl failed", [](const std::string& url, const std::string& target) {
+    return "curl -s -f -o '" + target + "' '" + url + "'";
+  });
+}
+
+// The download written to a file and hashed on the way, as the manager does.
+void BM_CurlTeeMd5sum(benchmark::State& state) {
+  RunShellDownload(state, "curl | tee | md5sum failed", [](const std::string& url, const std::string& target) {
+    return "curl -s '" + url + "' | tee '" + target + "' | md5sum > /dev/null";
+  });
+}
+
 // 64 MiB first, then 1 GiB: the peak memory after both must be the same.
 BENCHMARK(BM_DownloadManager)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommandLine)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlTeeMd5sum)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

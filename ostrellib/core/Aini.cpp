@@ -84,8 +84,9 @@ constexpr size_t kKeyLimit = 511;
 constexpr size_t kValueLimit = 2045;
 constexpr size_t kCommentLimit = 1021;
 // The reader keeps the first kValueLimit - 1 bytes of a longer value and its
-// last byte, and the line end written after a value counts: the longest
-// value that reads back whole.
+// last byte. Behind an unquoted value the line end (or the blank before a
+// comment) counts too, so this is the longest value that may be set; a
+// longer one from a file is written quoted, where nothing behind it counts.
 constexpr size_t kStorableValueLimit = kValueLimit - 1;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -110,6 +111,26 @@ bool ReadsBackUnquoted(const char* value) {
     }
   }
   return true;
+}
+
+// The form in which a value is written so that the reader gives it back
+// unchanged: as it stands after "=\t", or between quotes of a kind it does
+// not hold (which keep its blanks, '=' and ';', and put nothing of the line
+// behind it within the reader's limit).
+enum class ValueForm { kPlain, kDoubleQuoted, kSingleQuoted, kNone };
+
+ValueForm FormOf(const char* value) {
+  const size_t length = std::strlen(value);
+  if (length <= kStorableValueLimit && ReadsBackUnquoted(value)) {
+    return ValueForm::kPlain;
+  }
+  if (length > kValueLimit || (length > 0 && IsBlank(static_cast<unsigned char>(value[length - 1])))) {
+    return ValueForm::kNone;
+  }
+  if (std::strchr(value, '"') == nullptr) {
+    return ValueForm::kDoubleQuoted;
+  }
+  return std::strchr(value, '\'') == nullptr ? ValueForm::kSingleQuoted : ValueForm::kNone;
 }
 
 // What keeps a setting from being written so that the reader gives it back
@@ -356,6 +377,18 @@ private:
     }
     while (!valueText.empty() && IsBlank(static_cast<unsigned char>(valueText.back()))) {
       valueText.pop_back();
+    }
+    if (valueText.size() > kStorableValueLimit && FormOf(valueText.c_str()) == ValueForm::kNone) {
+      // Too long to be written unquoted and holding both kinds of quote: no
+      // written form would give it back, so it is held as it will be saved
+      // (the limit a setter has), not cut anew on every save.
+      const size_t total = valueText.size();
+      valueText.resize(kStorableValueLimit);
+      while (!valueText.empty() && IsBlank(static_cast<unsigned char>(valueText.back()))) {
+        valueText.pop_back();
+      }
+      LMV_LOG(g_logAini, ostrellib::debug::kWarning, "Line %i of %s: value of %u bytes cut to %u bytes", line, path_,
+              static_cast<unsigned>(total), static_cast<unsigned>(valueText.size()));
     }
     if (!valueText.empty()) {
       entry.value = ini_.InternString(valueText.c_str());
@@ -637,16 +670,25 @@ void Aini::SetString(const char* section, const char* key, const char* value) {
 
 namespace {
 
-// A value in the form the reader gives back unchanged: as it stands where
-// that works, else in quotes of a kind it does not hold.
+// A value in the form the reader gives back unchanged (see FormOf); one
+// that has none (never set so, see the setters and the reader) as it stands.
 template <typename Stream>
 void WriteValue(Stream& stream, const char* value) {
-  if (value == nullptr || ReadsBackUnquoted(value)) {
-    stream << (value != nullptr ? value : "");
+  if (value == nullptr) {
     return;
   }
-  const char quote = std::strchr(value, '"') == nullptr ? '"' : '\'';
-  stream << quote << value << quote;
+  switch (FormOf(value)) {
+    case ValueForm::kDoubleQuoted:
+      stream << '"' << value << '"';
+      break;
+    case ValueForm::kSingleQuoted:
+      stream << '\'' << value << '\'';
+      break;
+    case ValueForm::kPlain:
+    case ValueForm::kNone:
+      stream << value;
+      break;
+  }
 }
 
 } // namespace

@@ -63,7 +63,9 @@ public:
   // replaced: the entries are written only where no file exists, and a file
   // found there is kept (logged, false).
   // Values are written in a form that reads back unchanged (quoted where
-  // their blanks, quotes or ';' need it).
+  // their blanks, quotes or ';' need it, or where a value read from a file
+  // is so long that the line end behind it would count against the reader's
+  // limit).
   bool Save();
 
   // Drops every entry and string, closes the file and sets a new path.

@@ -49,15 +49,18 @@ Astring::Astring(const char* bytes, int count) {
   Reserve(count);
   std::memcpy(text_, bytes, static_cast<size_t>(count));
   text_[count] = '\0';
+  bytes_ = std::strlen(text_);
   length_ = Utf8CharCount(text_);
 }
 
 Astring::Astring(const Astring& other) { *this = other; }
 
 Astring::Astring(Astring&& other) noexcept
-    : text_(other.text_), capacity_(other.capacity_), flags_(other.flags_), length_(other.length_) {
+    : text_(other.text_), capacity_(other.capacity_), bytes_(other.bytes_), flags_(other.flags_),
+      length_(other.length_) {
   other.text_ = nullptr;
   other.capacity_ = 0;
+  other.bytes_ = 0;
   other.flags_ = 0;
   other.length_ = 0;
 }
@@ -68,6 +71,7 @@ void Astring::Clear() {
   delete[] text_;
   text_ = nullptr;
   capacity_ = 0;
+  bytes_ = 0;
   flags_ = 0;
   length_ = 0;
 }
@@ -78,10 +82,11 @@ Astring& Astring::operator=(const Astring& other) {
     Clear();
     return *this;
   }
-  const size_t bytes = std::strlen(other.text_);
+  const size_t bytes = other.bytes_;
   Truncate(0);
   Reserve(static_cast<int>(bytes));
   std::memcpy(text_, other.text_, bytes + 1);
+  bytes_ = bytes;
   length_ = other.length_;
   flags_ = 0;
   return *this;
@@ -92,6 +97,7 @@ Astring& Astring::operator=(Astring&& other) noexcept {
     Clear();
     std::swap(text_, other.text_);
     std::swap(capacity_, other.capacity_);
+    std::swap(bytes_, other.bytes_);
     std::swap(flags_, other.flags_);
     std::swap(length_, other.length_);
   }
@@ -114,10 +120,13 @@ Astring& Astring::operator=(const char* text) {
     const size_t bytes = std::strlen(text);
     Reserve(static_cast<int>(bytes));
     std::memcpy(text_, text, bytes + 1);
+    bytes_ = bytes;
     length_ = count;
   } else {
-    Reserve(Latin1ToUtf8Length(text));
+    const int bytes = Latin1ToUtf8Length(text);
+    Reserve(bytes);
     length_ = Latin1ToUtf8(text, text_, true);
+    bytes_ = static_cast<size_t>(bytes);
   }
   flags_ = 0;
   return *this;
@@ -133,8 +142,10 @@ Astring& Astring::operator=(const char16_t* text) {
     return *this = copy.c_str();
   }
   Truncate(0);
-  Reserve(Utf16ToUtf8Length(text));
+  const int bytes = Utf16ToUtf8Length(text);
+  Reserve(bytes);
   length_ = Utf16ToUtf8(text, text_);
+  bytes_ = static_cast<size_t>(bytes);
   flags_ = 0;
   return *this;
 }
@@ -142,7 +153,7 @@ Astring& Astring::operator=(const char16_t* text) {
 // ---- Storage ---------------------------------------------------------------
 
 void Astring::Reserve(int extraBytes) {
-  const size_t used = text_ != nullptr ? std::strlen(text_) : 0;
+  const size_t used = bytes_;
   const size_t needed = used + static_cast<size_t>(std::max(extraBytes, 0)) + 3;
   if (needed <= capacity_) return;
   size_t capacity = capacity_ <= 8 ? 8 : capacity_;
@@ -155,20 +166,21 @@ void Astring::Reserve(int extraBytes) {
   }
   delete[] text_;
   text_ = grown;
-  // Only the low 16 bits fit; a large buffer thus records a capacity below its
-  // size and is replaced on every later growth, never overrun.
-  capacity_ = static_cast<uint16_t>(capacity);
+  capacity_ = capacity;
   flags_ = 0;
 }
 
 void Astring::SetLength(int characters) {
+  bytes_ = text_ != nullptr ? std::strlen(text_) : 0;
   length_ = std::max(characters, 0);
   flags_ = 0;
 }
 
 void Astring::Truncate(int index) {
   if (text_ == nullptr) return;
-  *CharPtr(index) = '\0';
+  char* end = CharPtr(index);
+  *end = '\0';
+  bytes_ = static_cast<size_t>(end - text_);
   length_ = std::min(length_, std::max(index, 0));
   flags_ = 0;
 }
@@ -176,7 +188,7 @@ void Astring::Truncate(int index) {
 bool Astring::Holds(const void* p) const {
   if (text_ == nullptr) return false;
   const char* c = static_cast<const char*>(p);
-  const size_t bytes = std::strlen(text_);
+  const size_t bytes = bytes_;
   size_t end = bytes + 1;
   if (flags_ == kUtf16CopyValid) {
     end = Utf16Offset(bytes) + 2 * (static_cast<size_t>(length_) + 1);
@@ -185,17 +197,18 @@ bool Astring::Holds(const void* p) const {
 }
 
 void Astring::SpliceBytes(size_t offset, size_t removeBytes, const char* insert, size_t insertBytes) {
-  const size_t bytes = text_ != nullptr ? std::strlen(text_) : 0;
+  const size_t bytes = bytes_;
   if (insertBytes > removeBytes) Reserve(static_cast<int>(insertBytes - removeBytes));
   char* at = text_ + offset;
   std::memmove(at + insertBytes, at + removeBytes, bytes - offset - removeBytes + 1);
   std::memcpy(at, insert, insertBytes);
+  bytes_ = bytes - removeBytes + insertBytes;
   flags_ = 0;
 }
 
 // ---- Queries ---------------------------------------------------------------
 
-int Astring::ByteLength() const { return text_ != nullptr ? static_cast<int>(std::strlen(text_)) : 0; }
+int Astring::ByteLength() const { return static_cast<int>(bytes_); }
 
 char* Astring::CharPtr(int index) {
   return const_cast<char*>(static_cast<const Astring*>(this)->CharPtr(index));
@@ -215,7 +228,7 @@ int Astring::GetAt(int index) const {
 
 const char16_t* Astring::WStr() {
   if (length_ == 0 || text_ == nullptr) return nullptr;
-  const size_t bytes = std::strlen(text_);
+  const size_t bytes = bytes_;
   if (flags_ == kUtf16CopyValid) {
     return reinterpret_cast<const char16_t*>(text_ + Utf16Offset(bytes));
   }
@@ -274,12 +287,13 @@ int Astring::FindBackslash(int start) const { return Find("\\", start); }
 
 Astring& Astring::Append(const Astring& other) {
   if (other.text_ == nullptr || other.length_ == 0) return *this;
-  const size_t bytes = std::strlen(other.text_);
+  const size_t bytes = other.bytes_;
   const int chars = other.length_;
   Reserve(static_cast<int>(bytes));  // may move other's text when other is this string
-  const size_t used = std::strlen(text_);
+  const size_t used = bytes_;
   std::memmove(text_ + used, other.text_, bytes);
   text_[used + bytes] = '\0';
+  bytes_ = used + bytes;
   length_ += chars;
   flags_ = 0;
   return *this;
@@ -306,7 +320,7 @@ Astring& Astring::Append(const char16_t* text) {
 Astring& Astring::AppendChar(int codepoint) {
   if (!Encodable(codepoint)) return *this;
   Reserve(6);
-  Utf8EncodeChar(codepoint, text_ + std::strlen(text_));
+  bytes_ += static_cast<size_t>(Utf8EncodeChar(codepoint, text_ + bytes_));
   ++length_;
   flags_ = 0;
   return *this;
@@ -429,6 +443,7 @@ Astring& Astring::TrimRight(int codepoint) {
   }
   if (runStart != nullptr) {
     text_[runStart - text_] = '\0';
+    bytes_ = static_cast<size_t>(runStart - text_);
     length_ = runIndex;
   }
   flags_ = 0;
@@ -447,6 +462,7 @@ Astring& Astring::RemoveDashes() {
     }
   }
   *out = '\0';
+  bytes_ = static_cast<size_t>(out - text_);
   length_ -= removed;
   flags_ = 0;
   return *this;

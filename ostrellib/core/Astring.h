@@ -48,7 +48,8 @@ public:
   int GetAt(int index) const;
   const char16_t* WStr();
   int ToInt() const;
-  uint16_t Capacity() const { return capacity_; }
+  // The buffer's size in bytes.
+  std::size_t Capacity() const { return capacity_; }
   uint16_t Flags() const { return flags_; }
 
   // Search; results are character indexes or -1.
@@ -58,7 +59,8 @@ public:
 
   // Editing.
   void Reserve(int extraBytes);
-  // For callers that wrote bytes themselves behind CharPtr after Reserve.
+  // For callers that wrote bytes themselves behind CharPtr after Reserve
+  // (the text then ends at its first NUL).
   void SetLength(int characters);
   Astring& Append(const Astring& other);
   Astring& Append(const char* text);
@@ -99,7 +101,11 @@ private:
   Astring& MapCase(const uint16_t (*pages)[256]);
 
   char* text_ = nullptr;
-  uint16_t capacity_ = 0;
+  // The whole buffer, so that appending stays amortised at any size.
+  std::size_t capacity_ = 0;
+  // Bytes of UTF-8 text before the NUL, kept by every change so that
+  // appending never measures the text.
+  std::size_t bytes_ = 0;
   uint16_t flags_ = 0;
   int32_t length_ = 0;
 };

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <set>
 
+#include "ostrellib/debug/Log.h"
 #include "ostrellib/eventloop/EventLoopSource.h"
+
+LMV_DEFINE_LOG_MODULE(g_logEventLoop, "EventLoop");
 
 namespace ostrellib::eventloop {
 
 EventLoop::EventLoop(Athr* owner, platform::MessageQueue* queue) : owner_(owner), queue_(queue) {}
 
 EventLoop::~EventLoop() {
+  for (EventLoopSource* source : sources_) {
+    RemoveAllDescriptors(source);
+  }
   while (!sources_.empty()) {
     EventLoopSource* source = sources_.front();
     const bool owned = source->OwnedByLoop();
@@ -52,9 +58,7 @@ void EventLoop::Iterate() {
     if (PrepareSources(INT32_MAX, timeout)) {
       timeout = 0;
     }
-    if (queue_ && !queue_->Peek(nullptr)) {
-      queue_->Wait(timeout);
-    }
+    Wait(timeout);
     Fetch();
     currentMessageSource_ = pending_ ? MessageSourceFor(current_.message) : nullptr;
   } else {
@@ -62,6 +66,24 @@ void EventLoop::Iterate() {
     PrepareSources(currentMessageSource_ ? currentMessageSource_->Priority() : INT32_MAX, timeout);
   }
   CheckAndDispatch();
+}
+
+void EventLoop::Wait(int timeout) {
+  if (!queue_) {
+    return;
+  }
+  if (descriptors_.empty()) {
+    if (!queue_->Peek(nullptr)) {
+      queue_->Wait(timeout);
+    }
+    return;
+  }
+  // With descriptors the wait happens also while a message is queued (then
+  // without sleeping), so that a busy queue never hides a ready descriptor.
+  for (EventLoopDescriptor& descriptor : descriptors_) {
+    descriptor.occurred = 0;
+  }
+  queue_->WaitWithDescriptors(queue_->Peek(nullptr) ? 0 : timeout, descriptors_.data(), descriptors_.size());
 }
 
 bool EventLoop::PrepareSources(int32_t limit, int& timeout) {
@@ -151,6 +173,15 @@ void EventLoop::DispatchSource(EventLoopSource* source) {
     if (owned) {
       delete source;
     }
+    return;
+  }
+  // What occurred on its descriptors has been served: until the next wait
+  // looks again (a turn that finds a message pending does not wait), the
+  // source must not see it once more.
+  int count = 0;
+  EventLoopDescriptor* group = GetSourceDescriptors(source, &count);
+  for (int i = 0; i < count; ++i) {
+    group[i].occurred = 0;
   }
 }
 
@@ -167,6 +198,7 @@ bool EventLoop::AddSource(EventLoopSource* source) {
   auto position = std::upper_bound(sources_.begin(), sources_.end(), source->Priority(),
                                    [](int32_t priority, const EventLoopSource* s) { return priority < s->Priority(); });
   sources_.insert(position, source);
+  AddAllDescriptors(source);
   return true;
 }
 
@@ -186,6 +218,7 @@ bool EventLoop::RemoveSource(EventLoopSource* source) {
     }
     return found;
   }
+  RemoveAllDescriptors(source);
   auto it = std::find(sources_.begin(), sources_.end(), source);
   if (it == sources_.end()) {
     return false;
@@ -209,6 +242,98 @@ bool EventLoop::TakePendingMessage(platform::ThreadMessage* out) {
   *out = current_;
   ConsumeMessage();
   return true;
+}
+
+void EventLoop::AddAllDescriptors(EventLoopSource* source) {
+  const std::vector<EventLoopDescriptor>& own = source->Descriptors();
+  if (descriptorGroups_.count(source) != 0) {
+    LMV_LOG_FN(g_logEventLoop, debug::kWarning, "ostrellib::eventloop::EventLoop::AddAllDescriptors",
+               "Source descriptor %p have already added something on EventLoop", static_cast<const void*>(source));
+  } else if (!own.empty()) {
+    descriptorGroups_[source] = DescriptorGroup{descriptors_.size(), own.size()};
+    descriptors_.insert(descriptors_.end(), own.begin(), own.end());
+  }
+  TellDescriptorPositions();
+}
+
+void EventLoop::RemoveAllDescriptors(EventLoopSource* source) {
+  auto group = descriptorGroups_.find(source);
+  if (group == descriptorGroups_.end()) {
+    return;
+  }
+  const DescriptorGroup removed = group->second;
+  descriptorGroups_.erase(group);
+  const auto first = descriptors_.begin() + static_cast<std::ptrdiff_t>(removed.first);
+  descriptors_.erase(first, first + static_cast<std::ptrdiff_t>(removed.count));
+  source->DescriptorsMoved(nullptr, 0);
+  MoveGroupsFrom(removed.first, -static_cast<std::ptrdiff_t>(removed.count));
+  TellDescriptorPositions();
+}
+
+void EventLoop::AddDescriptor(EventLoopSource* source, const EventLoopDescriptor& descriptor) {
+  auto group = descriptorGroups_.find(source);
+  if (group == descriptorGroups_.end()) {
+    descriptorGroups_[source] = DescriptorGroup{descriptors_.size(), 1};
+    descriptors_.push_back(descriptor);
+  } else {
+    const std::size_t end = group->second.first + group->second.count;
+    MoveGroupsFrom(end, 1);
+    ++group->second.count;
+    descriptors_.insert(descriptors_.begin() + static_cast<std::ptrdiff_t>(end), descriptor);
+  }
+  TellDescriptorPositions();
+}
+
+void EventLoop::RemoveDescriptor(EventLoopSource* source, const EventLoopDescriptor& descriptor) {
+  auto group = descriptorGroups_.find(source);
+  if (group == descriptorGroups_.end()) {
+    return;
+  }
+  const std::size_t end = group->second.first + group->second.count;
+  const auto first = descriptors_.begin() + static_cast<std::ptrdiff_t>(group->second.first);
+  const auto last = descriptors_.begin() + static_cast<std::ptrdiff_t>(end);
+  const auto kept =
+      std::remove_if(first, last, [&](const EventLoopDescriptor& d) { return d.handle == descriptor.handle; });
+  const auto removed = static_cast<std::size_t>(last - kept);
+  if (removed == 0) {
+    return;
+  }
+  descriptors_.erase(kept, last);
+  group->second.count -= removed;
+  if (group->second.count == 0) {
+    descriptorGroups_.erase(group);
+    source->DescriptorsMoved(nullptr, 0);
+  }
+  MoveGroupsFrom(end, -static_cast<std::ptrdiff_t>(removed));
+  TellDescriptorPositions();
+}
+
+EventLoopDescriptor* EventLoop::GetSourceDescriptors(EventLoopSource* source, int* count) {
+  auto group = descriptorGroups_.find(source);
+  if (group == descriptorGroups_.end()) {
+    if (count) {
+      *count = 0;
+    }
+    return nullptr;
+  }
+  if (count) {
+    *count = static_cast<int>(group->second.count);
+  }
+  return descriptors_.data() + group->second.first;
+}
+
+void EventLoop::MoveGroupsFrom(std::size_t position, std::ptrdiff_t delta) {
+  for (auto& [source, group] : descriptorGroups_) {
+    if (group.first >= position) {
+      group.first = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(group.first) + delta);
+    }
+  }
+}
+
+void EventLoop::TellDescriptorPositions() {
+  for (auto& [source, group] : descriptorGroups_) {
+    source->DescriptorsMoved(descriptors_.data() + group.first, static_cast<int>(group.count));
+  }
 }
 
 EventLoopSource* EventLoop::MessageSourceFor(uint32_t message) const {

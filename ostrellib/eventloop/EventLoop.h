@@ -1,6 +1,7 @@
 // The per-thread event loop: each turn it prepares the list sources, waits
-// for the thread's queue, fetches at most one message, and dispatches at
-// most one source, smallest priority number first.
+// for the thread's queue (and for the list sources' descriptors, when they
+// have any), fetches at most one message, and dispatches at most one source,
+// smallest priority number first.
 #pragma once
 
 #include <atomic>
@@ -10,13 +11,12 @@
 #include <map>
 #include <vector>
 
+#include "ostrellib/eventloop/EventLoopSource.h"
 #include "platform/system/ThreadMessageQueue.h"
 
 class Athr;
 
 namespace ostrellib::eventloop {
-
-class EventLoopSource;
 
 constexpr uint32_t kMessageStopJob = 0x402;
 
@@ -61,7 +61,33 @@ public:
   const std::vector<EventLoopSource*>& ListSources() const { return sources_; }
   EventLoopSource* MessageSourceFor(uint32_t message) const;
 
+  // The list sources' descriptors lie in one array, each source's together
+  // (its group). After every change each source with a group is told where
+  // its group lies (EventLoopSource::DescriptorsMoved).
+  // Registers the source's descriptors as its group; a source that has a
+  // group already is logged and keeps it.
+  void AddAllDescriptors(EventLoopSource* source);
+  void RemoveAllDescriptors(EventLoopSource* source);
+  // One descriptor more at the end of the source's group (made at the end of
+  // the array when the source has none).
+  void AddDescriptor(EventLoopSource* source, const EventLoopDescriptor& descriptor);
+  // The group's entries with the descriptor's handle; an emptied group goes.
+  void RemoveDescriptor(EventLoopSource* source, const EventLoopDescriptor& descriptor);
+  // The source's group and, in *count, its size; null and 0 without one.
+  virtual EventLoopDescriptor* GetSourceDescriptors(EventLoopSource* source, int* count);
+  std::size_t DescriptorCount() const { return descriptors_.size(); }
+
 private:
+  struct DescriptorGroup {
+    std::size_t first;
+    std::size_t count;
+  };
+
+  // Moves every group that starts at or behind `position` by `delta` entries.
+  void MoveGroupsFrom(std::size_t position, std::ptrdiff_t delta);
+  // Tells every source with a group where it lies now.
+  void TellDescriptorPositions();
+  void Wait(int timeout);
   bool PrepareSources(int32_t limit, int& timeout);
   void Fetch();
   void CheckAndDispatch();
@@ -77,6 +103,8 @@ private:
   std::map<uint32_t, EventLoopSource*> messageSources_;
   EventLoopSource* currentMessageSource_ = nullptr;
   UnclaimedMessageHandler unclaimed_;
+  std::vector<EventLoopDescriptor> descriptors_;
+  std::map<EventLoopSource*, DescriptorGroup> descriptorGroups_;
 };
 
 } // namespace ostrellib::eventloop

@@ -1,5 +1,7 @@
 #include "ostrellib/eventloop/EventLoopSource.h"
 
+#include <algorithm>
+
 #include "ostrellib/eventloop/EventLoop.h"
 
 namespace ostrellib::eventloop {
@@ -26,5 +28,26 @@ void EventLoopSource::Detach() {
   }
   loop_ = nullptr;
 }
+
+bool EventLoopSource::AddDescriptor(const EventLoopDescriptor& descriptor) {
+  descriptors_.push_back(descriptor);
+  if (loop_) {
+    loop_->AddDescriptor(this, descriptor);
+  }
+  return true;
+}
+
+bool EventLoopSource::RemoveDescriptor(const EventLoopDescriptor& descriptor) {
+  if (loop_) {
+    loop_->RemoveDescriptor(this, descriptor);
+  }
+  const auto kept = std::remove_if(descriptors_.begin(), descriptors_.end(),
+                                   [&](const EventLoopDescriptor& d) { return d.handle == descriptor.handle; });
+  const bool removed = kept != descriptors_.end();
+  descriptors_.erase(kept, descriptors_.end());
+  return removed;
+}
+
+void EventLoopSource::DescriptorsMoved(EventLoopDescriptor*, int) {}
 
 } // namespace ostrellib::eventloop

@@ -1,5 +1,7 @@
 #include "ostrellib/eventloop/MessageSources.h"
 
+#include <iterator>
+
 #include "ostrellib/core/Event.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/eventloop/EventLoop.h"
@@ -45,7 +47,7 @@ bool EventDispatcherLoopSource::Dispatch() {
 AsyncCallLoopSource::AsyncCallLoopSource() : EventLoopSource(kPriorityEvents, "AsyncCall", kAsyncCallMessages) {}
 
 AsyncCallLoopSource::~AsyncCallLoopSource() {
-  std::deque<Callback> left;
+  std::deque<QueuedCall> left;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     left.swap(calls_);
@@ -70,7 +72,7 @@ bool AsyncCallLoopSource::Dispatch() {
       if (calls_.empty()) {
         break;
       }
-      call = std::move(calls_.front());
+      call = std::move(calls_.front().callback);
       calls_.pop_front();
     }
     if (call) {
@@ -80,9 +82,27 @@ bool AsyncCallLoopSource::Dispatch() {
   return true;
 }
 
-void AsyncCallLoopSource::Queue(Callback callback) {
+uint64_t AsyncCallLoopSource::Queue(Callback callback) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  calls_.push_back(std::move(callback));
+  const uint64_t ticket = nextTicket_++;
+  calls_.push_back(QueuedCall{ticket, std::move(callback)});
+  return ticket;
+}
+
+bool AsyncCallLoopSource::Withdraw(uint64_t ticket) {
+  Callback withdrawn;  // destroyed outside the lock: it may hold anything
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    // Calls run in order, so a late one is searched from the back.
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
+      if (it->ticket == ticket) {
+        withdrawn = std::move(it->callback);
+        calls_.erase(std::next(it).base());
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::size_t AsyncCallLoopSource::QueuedCount() const {

@@ -2,6 +2,7 @@
 // posted events (0x403) and queued asynchronous calls (0x408).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -37,13 +38,21 @@ public:
   bool Check() override;
   bool Dispatch() override;
 
-  // Appends under the lock; any thread.
-  void Queue(Callback callback);
+  // Appends under the lock; any thread. Returns the call's ticket.
+  uint64_t Queue(Callback callback);
+  // Takes the call back out unless the loop has already taken it to run:
+  // true when it was still queued (it is destroyed here, never run).
+  bool Withdraw(uint64_t ticket);
   std::size_t QueuedCount() const;
 
 private:
+  struct QueuedCall {
+    uint64_t ticket;
+    Callback callback;
+  };
   mutable std::recursive_mutex lock_;
-  std::deque<Callback> calls_;
+  std::deque<QueuedCall> calls_;
+  uint64_t nextTicket_ = 1;
 };
 
 } // namespace ostrellib::eventloop

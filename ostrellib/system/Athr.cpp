@@ -177,10 +177,17 @@ bool Athr::PostAsyncCall(std::function<void()> callback) {
   if (!asyncCallSource_) {
     return false;
   }
-  asyncCallSource_->Queue(std::move(callback));
+  // Queued before the post, so that the wake-up always finds it.
+  const uint64_t ticket = asyncCallSource_->Queue(std::move(callback));
   ostrellib::eventloop::EventLoop* loop = asyncCallSource_->Loop();
   Athr* owner = loop ? loop->OwnerThread() : nullptr;
-  return owner && owner->PostMsg(ostrellib::eventloop::kMessageAsyncCall, 0, 0);
+  if (owner && owner->PostMsg(ostrellib::eventloop::kMessageAsyncCall, 0, 0)) {
+    return true;
+  }
+  // Refused: a caller may free what the call uses, so it must never run. A
+  // wake-up posted earlier may have taken it to run already; then it runs,
+  // and the call counts as made.
+  return !asyncCallSource_->Withdraw(ticket);
 }
 
 bool Athr::HardStop() {

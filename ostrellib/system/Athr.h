@@ -57,7 +57,9 @@ public:
   // 5000 ms it is logged and detached and false is returned: the object must
   // then stay alive, since the thread may still use it.
   bool HardStop();
-  // Queues a call for the thread's loop and posts 0x408 for it.
+  // Queues a call for the thread's loop and posts 0x408 for it. False when
+  // the post is refused: the call is then taken back and destroyed, and
+  // never runs.
   bool PostAsyncCall(std::function<void()> callback);
   // Waits for a thread that has finished to end; true when it ended.
   bool WaitForEnd();

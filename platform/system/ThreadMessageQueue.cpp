@@ -1,9 +1,14 @@
 #include "platform/system/ThreadMessageQueue.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/system/ErrorCodes.h"
 #include "platform/system/Tick.h"
@@ -12,7 +17,41 @@ namespace platform {
 
 ThreadMessageQueue::ThreadMessageQueue(std::size_t capacity) : capacity_(capacity) {}
 
-ThreadMessageQueue::~ThreadMessageQueue() = default;
+namespace {
+
+// Polls the descriptors (and `extra`, when not -1, for input) once; sets
+// their `occurred`. A failed or interrupted poll counts as a time-out.
+void PollDescriptors(WaitDescriptor* descriptors, std::size_t count, int extra, int timeoutMs) {
+  std::vector<pollfd> fds(count + (extra >= 0 ? 1 : 0));
+  for (std::size_t i = 0; i < count; ++i) {
+    fds[i] = pollfd{descriptors[i].handle, static_cast<short>(descriptors[i].events), 0};
+  }
+  if (extra >= 0) {
+    fds[count] = pollfd{extra, POLLIN, 0};
+  }
+  const int ready = poll(fds.data(), fds.size(), timeoutMs < 0 ? -1 : timeoutMs);
+  for (std::size_t i = 0; i < count; ++i) {
+    descriptors[i].occurred = ready > 0 ? static_cast<uint16_t>(fds[i].revents) : 0;
+  }
+}
+
+} // namespace
+
+bool MessageQueue::WaitWithDescriptors(int timeoutMs, WaitDescriptor* descriptors, std::size_t count) {
+  PollDescriptors(descriptors, count, -1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (descriptors[i].occurred != 0) {
+      return Peek(nullptr);
+    }
+  }
+  return Wait(timeoutMs);
+}
+
+ThreadMessageQueue::~ThreadMessageQueue() {
+  if (wakeDescriptor_ >= 0) {
+    close(wakeDescriptor_);
+  }
+}
 
 bool ThreadMessageQueue::Post(uint32_t message, intptr_t lParam, uintptr_t wParam) {
   {
@@ -26,9 +65,45 @@ bool ThreadMessageQueue::Post(uint32_t message, intptr_t lParam, uintptr_t wPara
       return false;
     }
     entries_.push_back(ThreadMessage{message, lParam, wParam, GetTickCount()});
+    if (pollWaiting_) {
+      const uint64_t one = 1;
+      (void)!write(wakeDescriptor_, &one, sizeof one);
+    }
   }
   nonEmpty_.notify_one();
   return true;
+}
+
+bool ThreadMessageQueue::WaitWithDescriptors(int timeoutMs, WaitDescriptor* descriptors, std::size_t count) {
+  if (count == 0) {
+    return Wait(timeoutMs);
+  }
+  int wake = -1;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!entries_.empty()) {
+      timeoutMs = 0;  // only the descriptors' state is wanted
+    } else {
+      if (wakeDescriptor_ < 0) {
+        wakeDescriptor_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+      }
+      // Without a wake-up descriptor a post could not end the poll: wait
+      // in slices so that it is seen soon all the same.
+      if (wakeDescriptor_ < 0 && (timeoutMs < 0 || timeoutMs > 10)) {
+        timeoutMs = 10;
+      }
+      wake = wakeDescriptor_;
+      pollWaiting_ = wake >= 0;
+    }
+  }
+  PollDescriptors(descriptors, count, wake, timeoutMs);
+  std::lock_guard<std::mutex> guard(lock_);
+  if (pollWaiting_) {
+    pollWaiting_ = false;
+    uint64_t posts = 0;
+    (void)!read(wakeDescriptor_, &posts, sizeof posts);  // nothing to read is fine
+  }
+  return !entries_.empty();
 }
 
 bool ThreadMessageQueue::Peek(ThreadMessage* front) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system/WaitDescriptor.h"
+
 namespace platform {
 
 constexpr uint32_t kMessageQuit = 0x0012;
@@ -34,6 +36,11 @@ public:
   // Blocks until the queue is non-empty or the timeout (ms; negative = no
   // limit) has passed; true when something is queued.
   virtual bool Wait(int timeoutMs) = 0;
+  // As Wait, and also ends when one of the descriptors is ready; every
+  // descriptor's `occurred` is set from the wait. With entries queued it only
+  // looks at the descriptors. This one looks at them without waiting, then
+  // waits for the queue alone: queues that can wake on both override it.
+  virtual bool WaitWithDescriptors(int timeoutMs, WaitDescriptor* descriptors, std::size_t count);
 };
 
 // Frees the payload of an entry that was never delivered.
@@ -54,6 +61,10 @@ public:
   bool Peek(ThreadMessage* front) override;
   bool Get(ThreadMessage& out) override;
   bool Wait(int timeoutMs) override;
+  // One poll(2) over the descriptors and the queue's wake-up descriptor (an
+  // eventfd made at the first such wait, written by Post only while a wait
+  // on descriptors is under way).
+  bool WaitWithDescriptors(int timeoutMs, WaitDescriptor* descriptors, std::size_t count) override;
 
   // Refuses further posts and hands every entry still queued to `disposer`.
   void Close(const PayloadDisposer& disposer);
@@ -66,6 +77,8 @@ private:
   std::deque<ThreadMessage> entries_;
   std::size_t capacity_;
   bool closed_ = false;
+  int wakeDescriptor_ = -1;
+  bool pollWaiting_ = false;
 };
 
 // A fresh thread id (never 0, never reused within the process).

@@ -1,6 +1,7 @@
 #include "ostrellib/core/Aini.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -317,6 +318,57 @@ TEST(Aini, ValuesReadBackAsTheyWereSet) {
   reread.SetString("S", "k0", "plain");
   ASSERT_TRUE(reread.Save());
   EXPECT_EQ(TempFolder::Read(path), first);
+}
+
+// A value read from a file is kept through any number of load and save
+// cycles: a value at the reader's limit must not lose its last byte to the
+// CR LF (or the blank before a comment) that Save writes behind it.
+TEST(Aini, LongValuesFromAFileSurviveEverySaveWhole) {
+  struct Form {
+    const char* name;
+    std::string before;  // between the value and the line feed
+    std::string lineEnd;
+  } forms[] = {
+      {"LF", "", "\n"},
+      {"CR LF", "", "\r\n"},
+      {"LF, comment", " ;c", "\n"},
+      {"CR LF, comment", " ;c", "\r\n"},
+  };
+  // Unquoted values of every length around the limit; and one that holds
+  // both kinds of quote, so that no quoting can carry it.
+  const std::function<std::string(size_t)> plainValue = [](size_t n) { return std::string(n - 1, 'v') + 'z'; };
+  const std::function<std::string(size_t)> quotesValue = [](size_t n) {
+    return "a'b\"" + std::string(n - 5, 'v') + 'z';
+  };
+  TempFolder dir;
+  for (const Form& form : forms) {
+    for (size_t length = 2043; length <= 2047; ++length) {
+      for (const std::function<std::string(size_t)>& make : {plainValue, quotesValue}) {
+        const std::string value = make(length);
+        const std::string path =
+            dir.Write("r.ini", "[S]" + form.lineEnd + "long=" + value + form.before + form.lineEnd + "other=1" +
+                                   form.lineEnd);
+        Aini ini(path.c_str());
+        ASSERT_TRUE(ini.Load());
+        const std::string loaded = Value(ini, "S", "long");
+        ASSERT_LE(loaded.size(), 2045u);
+        if (form.lineEnd == "\n" && form.before.empty() && length <= 2045 && value[1] != '\'') {
+          EXPECT_EQ(loaded, value) << length;  // read as ever
+        }
+        for (int cycle = 0; cycle < 3; ++cycle) {
+          ini.SetInt("S", "other", cycle);  // any change makes Save write the file
+          ASSERT_TRUE(ini.Save());
+          Aini reread(path.c_str());
+          ASSERT_TRUE(reread.Load());
+          const std::string back = Value(reread, "S", "long");
+          ASSERT_TRUE(back == loaded) << form.name << ", " << length << " bytes, cycle " << cycle << ": "
+                                      << loaded.size() << " bytes read back as " << back.size();
+          ASSERT_EQ(Comment(reread, "S", "long"), Comment(ini, "S", "long"));
+          ASSERT_TRUE(ini.Load());
+        }
+      }
+    }
+  }
 }
 
 TEST_F(AiniBadInput, TextsThatWouldNotReadBackAreRefusedWhenSet) {

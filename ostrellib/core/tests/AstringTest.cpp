@@ -140,7 +140,7 @@ TEST(AstringAssign, NullAndEmptyFreeTheBuffer) {
   Astring s("abc");
   s = static_cast<const char*>(nullptr);
   EXPECT_EQ(s.Buffer(), nullptr);
-  EXPECT_EQ(s.Capacity(), 0);
+  EXPECT_EQ(s.Capacity(), 0u);
   s = "abc";
   s = "";
   EXPECT_EQ(s.Buffer(), nullptr);
@@ -447,14 +447,43 @@ TEST(AstringEdit, DeleteCropTrimDashesReplace) {
   EXPECT_STREQ(r.c_str(), "a");
 }
 
+// Past 64 KiB a string still knows how much room its buffer has: appends
+// move the text only when the buffer doubles, never on every call.
+TEST(AstringEdit, LargeStringsGrowByDoublingOnly) {
+  struct Case {
+    const char* name;
+    void (*append)(Astring&);
+  } cases[] = {
+      {"AppendChar", [](Astring& s) { s.AppendChar(0x20AC); }},
+      {"Append", [](Astring& s) { s.Append("abc"); }},
+      {"Append(Astring)", [](Astring& s) { s.Append(Astring("xy")); }},
+  };
+  for (const Case& c : cases) {
+    Astring s;
+    int moves = 0;
+    const char* buffer = nullptr;
+    for (int i = 0; s.ByteLength() < 300000; ++i) {
+      c.append(s);
+      if (s.Buffer() != buffer) {
+        ++moves;
+        buffer = s.Buffer();
+      }
+      ASSERT_GE(s.Capacity(), static_cast<size_t>(s.ByteLength()) + 1) << c.name;
+    }
+    // 8 bytes doubled up to 512 KiB: 17 buffers.
+    EXPECT_LE(moves, 17) << c.name;
+    EXPECT_EQ(static_cast<size_t>(s.ByteLength()), std::strlen(s.c_str())) << c.name;
+  }
+}
+
 TEST(AstringEdit, GrowthDoublesFrom8AndStillAppendsPast65535Bytes) {
   Astring s;
   s.Reserve(1);
-  EXPECT_EQ(s.Capacity(), 8);
+  EXPECT_EQ(s.Capacity(), 8u);
   s.Reserve(6);  // 0 + 6 + 3 > 8
-  EXPECT_EQ(s.Capacity(), 16);
+  EXPECT_EQ(s.Capacity(), 16u);
   s.Append("12345678901234");
-  EXPECT_EQ(s.Capacity(), 32);
+  EXPECT_EQ(s.Capacity(), 32u);
 
   Astring big;
   std::string expected;
@@ -465,7 +494,7 @@ TEST(AstringEdit, GrowthDoublesFrom8AndStillAppendsPast65535Bytes) {
   }
   EXPECT_EQ(big.ByteLength(), 144000);
   EXPECT_EQ(big.Length(), 72000);
-  EXPECT_EQ(big.Capacity(), 0);  // 262144 does not fit 16 bits
+  EXPECT_EQ(big.Capacity(), 262144u);
   EXPECT_EQ(std::string(big.c_str()), expected);
   big.AppendChar('!');
   big.Insert(0, "<");

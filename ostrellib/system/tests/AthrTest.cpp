@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ostrellib/eventloop/EventLoop.h"
@@ -46,6 +47,54 @@ TEST(Athr, StartsOnceRunsQueuedCallsAndStops) {
   EXPECT_TRUE(thread.IsFinished());
   EXPECT_FALSE(thread.PostMsg(0x403, 0, 0));  // quitting: refused
   EXPECT_FALSE(thread.PostAsyncCall([] {}));
+}
+
+// A refused post means the call never runs, and what it holds is freed at
+// once: a caller may retry it or free what it uses. Refusals: a thread not
+// started (no queue yet) and a full queue; each followed by a later call
+// whose wake-up would run anything left queued.
+TEST(Athr, ACallWhosePostIsRefusedNeverRuns) {
+  Athr thread;
+  std::atomic<int> refusedRuns{0};
+  auto held = std::make_shared<int>(0);
+  EXPECT_FALSE(thread.PostAsyncCall([&refusedRuns, held] { ++refusedRuns; }));
+  EXPECT_EQ(held.use_count(), 1);  // the callback was destroyed
+  ASSERT_TRUE(thread.CreateThread());
+
+  // Block the loop inside a call, then fill its queue.
+  std::atomic<bool> blocking{false};
+  std::atomic<bool> release{false};
+  ASSERT_TRUE(thread.PostAsyncCall([&] {
+    blocking = true;
+    lmvtest::WaitUntil([&] { return release.load(); });
+  }));
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return blocking.load(); }));
+  int posted = 0;
+  while (thread.PostMsg(platform::kMessageUser, 0, 0)) {
+    ++posted;
+  }
+  EXPECT_EQ(posted, static_cast<int>(platform::kThreadQueueCapacity));
+  EXPECT_FALSE(thread.PostAsyncCall([&refusedRuns, held] { ++refusedRuns; }));
+  EXPECT_EQ(held.use_count(), 1);
+  release = true;
+
+  // Later calls are posted as soon as the queue has room, and each runs once;
+  // a refused try among them runs never.
+  std::atomic<int> laterRuns{0};
+  int accepted = 0;
+  ASSERT_TRUE(lmvtest::WaitUntil([&] {
+    if (thread.PostAsyncCall([&laterRuns] { ++laterRuns; })) {
+      ++accepted;
+    }
+    return accepted == 2;
+  }));
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return laterRuns.load() == 2; }));
+  std::atomic<bool> drained{false};
+  ASSERT_TRUE(thread.PostAsyncCall([&] { drained = true; }));
+  ASSERT_TRUE(lmvtest::WaitUntil([&] { return drained.load(); }));
+  EXPECT_EQ(refusedRuns.load(), 0);
+  EXPECT_EQ(laterRuns.load(), 2);
+  EXPECT_TRUE(thread.HardStop());
 }
 
 class FailingInit : public Athr {

@@ -134,7 +134,6 @@ void HttpRequestWizard::RequestThr::Run() {
     return;
   }
   bytesWritten_ = 0;
-  digest_.Init();
   curl_.reset(curl_easy_init());
   if (!curl_) {
     LMV_LOG(g_logHttpRequestWizard, kError, "Failed to set up a transfer for task %i.", owner_->TaskId());
@@ -194,11 +193,8 @@ void HttpRequestWizard::RequestThr::Run() {
   const bool failed = !notFound_ && (fileFailed_ || !closed || result != CURLE_OK) && !IsCancelRequested();
   if (!notFound_ && !failed && !IsCancelRequested() && responseCode != 0) {
     // Every byte of the body is in the file and in the digest.
-    digest_.Final();
     ostrellib::network::http::BodyDigest body;
-    for (size_t i = 0; i < sizeof(body.md5); ++i) {
-      body.md5[i] = digest_.Digest()[i];
-    }
+    digest_.Final(body.md5);
     body.bytes = bytesWritten_;
     owner_->SetBodyDigest(body);
   }
@@ -319,11 +315,7 @@ std::size_t HttpRequestWizard::RequestThr::Write(const char* data, std::size_t b
   if (!output_.Write(data, bytes, &written)) {
     fileFailed_ = true;
   }
-  for (std::size_t fed = 0; fed < written;) {
-    const std::size_t block = std::min<std::size_t>(written - fed, INT32_MAX);
-    digest_.Update(data + fed, static_cast<int32_t>(block));
-    fed += block;
-  }
+  digest_.Update(data, written);
   bytesWritten_ += written;
   const uint32_t now = platform::GetTickCount();
   if (!progressReported_ || now - lastProgressTick_ >= kProgressIntervalMs) {

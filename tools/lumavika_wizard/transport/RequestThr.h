@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "ostrellib/core/Md5.h"
+#include "ostrellib/core/Md5Pipeline.h"
 #include "ostrellib/system/Athr.h"
 #include "platform/system/FileApi.h"
 #include "tools/lumavika_wizard/transport/HttpRequestWizard.h"
@@ -78,8 +78,9 @@ private:
   uint64_t bytesWritten_ = 0;
   // The MD5 of every byte written to the target file, in order: a complete
   // body's digest goes with the end report, so the requester need not read
-  // the file again.
-  ostrellib::core::Md5Context digest_;
+  // the file again. It is computed on a thread of its own, so that the
+  // transfer runs at the speed of receiving and writing.
+  ostrellib::core::Md5Pipeline digest_;
   HttpRequestWizard* const owner_;
   int32_t status_ = 0;
   uint32_t lastProgressTick_ = 0;
