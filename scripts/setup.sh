@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev locales-all
   qt6-translations-l10n
   fonts-dejavu-core libgl-dev
-  zlib1g-dev
+  zlib1g-dev libfreetype-dev libfontconfig-dev
   xvfb x11vnc x11-utils
 )
 
