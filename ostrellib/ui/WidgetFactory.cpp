@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ostrellib/ui/Backgrounds.h"
+#include "ostrellib/ui/Containers.h"
 
 namespace ostrellib::ui {
 
@@ -13,6 +14,9 @@ std::unique_ptr<WidgetBase> WidgetFactory::Create(uint32_t type) {
     case kTypeBitmapBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) BitmapBackground());
     case kTypeSolidBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) SolidBackground());
     case kTypeGradientBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) GradientBackground());
+    case kTypeVerticalBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) VerticalBox());
+    case kTypeHorizontalBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) HorizontalBox());
+    case kTypeTableLayout: return std::unique_ptr<WidgetBase>(new (std::nothrow) TableLayout());
     default: return std::unique_ptr<WidgetBase>(new (std::nothrow) WidgetBase());
   }
 }
