@@ -4,6 +4,10 @@
 // normal set, an empty font table. Widgets without a configuration load no
 // records and no resources.
 //
+// The widgets set the configuration (ostrellib::ui::SetEngineConfiguration),
+// which also installs what reads widget records for the favourites and the
+// image cache.
+//
 // Thread model: set and read on the thread that drives the display engine.
 #pragma once
 

@@ -59,6 +59,8 @@ public:
   bool AnimateAll(uint32_t now);
   void ClearFrameChanged();
 
+  // Whether the image is one the cache holds.
+  bool Holds(const Image* image) const { return keys_.count(image) != 0; }
   uint32_t TotalBytes() const { return totalBytes_; }
   size_t StillCount() const { return stills_.size(); }
   size_t AnimatedCount() const { return animated_.size(); }

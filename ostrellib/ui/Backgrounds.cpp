@@ -271,6 +271,11 @@ void BitmapBackground::SetBitmapImage(Image* newImage) {
   if (newImage == image) return;
   ReleaseImage();
   image = newImage;
+  // Who frees the image follows from where it lives: an image of the cache
+  // goes back to the cache, any other is this background's own. A stale flag
+  // would leak an own image or free one the cache still hands out.
+  graphic::ImageCache* cache = graphic::CurrentImageCache();
+  fromCache = image != nullptr && cache != nullptr && cache->Holds(image) ? 1 : 0;
 }
 
 bool BitmapBackground::LoadDue() const {

@@ -120,7 +120,7 @@ public:
 
   Image* image = nullptr;
   std::unique_ptr<Astring> name;
-  uint8_t fromCache = 0;  // the image belongs to the image cache
+  uint8_t fromCache = 0;  // the image belongs to the image cache (released there, never deleted here)
 
 protected:
   uint32_t OwnSize() const override { return sizeof(*this); }

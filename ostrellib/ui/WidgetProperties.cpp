@@ -27,6 +27,14 @@ bool Pooled(const WidgetBase* background) {
   const auto* b = dynamic_cast<const Background*>(background);
   return b != nullptr && b->pooled != 0;
 }
+// The background slots with the localised-mask bit of their bitmap name.
+struct BitmapSlot {
+  WidgetBase::Slot slot;
+  uint16_t localisedBit;
+};
+constexpr BitmapSlot kBitmapSlots[] = {
+    {WidgetBase::kNormal, 0x0002}, {WidgetBase::kPressedSlot, 0x0004}, {WidgetBase::kDisabledSlot, 0x0100}};
+
 bool LongEnough(const Astring* name) {
   return name != nullptr && name->Length() >= 5;
 }
@@ -183,6 +191,7 @@ uint32_t WidgetBase::GetStateColor2() const {
 // ---- Copying from a template ---------------------------------------------------------
 
 bool WidgetBase::CopyFrom(uint32_t newId, const WidgetBase& source) {
+  if (&source == this) return true;  // a widget is already an instance of itself
   propertyMask |= 0x1;
   id = newId;
   SetType(source.type);
@@ -385,11 +394,7 @@ bool WidgetBase::LoadResources(uint32_t container) {
   if ((propertyMask & 0x40000000) != 0 && resourceContainer != 0) container = resourceContainer;
   ResourceFile* file = graphic::CurrentContainer(container);
   if (file == nullptr) return false;
-  struct SlotName {
-    Slot slot;
-    uint16_t localisedBit;
-  };
-  for (const SlotName& s : {SlotName{kNormal, 0x0002}, SlotName{kPressedSlot, 0x0004}, SlotName{kDisabledSlot, 0x0100}}) {
+  for (const BitmapSlot& s : kBitmapSlots) {
     BitmapBackground* bitmap = AsBitmap(backgrounds_[s.slot]);
     if (bitmap == nullptr || (localisedMask & s.localisedBit) != 0) continue;
     if (bitmap->LoadByName(container) && s.slot == kNormal && bitmap->image != nullptr) {
@@ -406,11 +411,7 @@ bool WidgetBase::LoadResources(uint32_t container) {
 }
 
 bool WidgetBase::HasUnloadedResources() const {
-  struct SlotName {
-    Slot slot;
-    uint16_t localisedBit;
-  };
-  for (const SlotName& s : {SlotName{kNormal, 0x0002}, SlotName{kPressedSlot, 0x0004}, SlotName{kDisabledSlot, 0x0100}}) {
+  for (const BitmapSlot& s : kBitmapSlots) {
     const BitmapBackground* bitmap = AsBitmap(backgrounds_[s.slot]);
     if (bitmap != nullptr && (localisedMask & s.localisedBit) == 0 && bitmap->LoadDue()) return true;
   }

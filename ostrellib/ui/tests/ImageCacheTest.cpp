@@ -5,6 +5,7 @@
 #include "ostrellib/core/Crc32OfString.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ImageCache.h"
+#include "ostrellib/ui/Backgrounds.h"
 #include "ostrellib/ui/tests/WidgetFixture.h"
 
 namespace ostrellib::ui::testing {
@@ -86,6 +87,25 @@ TEST_F(ImageCacheTest, RecordImagesFollowTheRecordsClass) {
   cache_.Release(image);
   cache_.Release(image);
   EXPECT_EQ(cache_.StillCount(), 0u);
+}
+
+TEST_F(ImageCacheTest, ABitmapBackgroundFreesOnlyItsOwnImages) {
+  graphic::ImageCache* previous = graphic::SetImageCache(&cache_);
+  {
+    BitmapBackground b;
+    b.SetBitmapName("still_one", false);
+    ASSERT_TRUE(b.LoadByName(0));
+    EXPECT_EQ(b.fromCache, 1);
+    b.SetBitmapImage(new Image());  // its own image: the cache's goes back
+    EXPECT_EQ(b.fromCache, 0);
+    EXPECT_EQ(cache_.StillCount(), 0u);
+    Image* shared = cache_.GetByName("still_one", 0);
+    b.SetBitmapImage(shared);  // the cache's image: never deleted here
+    EXPECT_EQ(b.fromCache, 1);
+    EXPECT_EQ(shared->refCount, 1u);
+  }
+  EXPECT_EQ(cache_.StillCount(), 0u);
+  graphic::SetImageCache(previous);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // ComputeRect, stretching, and trees whose records name an ancestor.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ostrellib/ui/Backgrounds.h"
 #include "ostrellib/ui/WidgetLayout.h"
 #include "ostrellib/ui/tests/WidgetFixture.h"
@@ -83,6 +85,21 @@ TEST(WidgetLayout, OffsetsScaleAtLeastOne) {
   EXPECT_EQ(static_cast<uint32_t>(w.ScaleOffset(farEdge, 2.0f)), 0x40000000u | 20);
   w.fixedPosition = 1;
   EXPECT_EQ(w.ScaleOffset(10, 2.0f), 10);
+}
+
+TEST(WidgetLayout, ConversionsSaturateOnRecordValues) {
+  WidgetBase w;
+  EXPECT_EQ(w.ScaleSize(PackSize(30000, -30000), 1e6f, 1e6f), PackSize(32767, -32768));
+  EXPECT_EQ(WidgetBase::PositionOffset(w.ScaleOffset(WidgetBase::WithOffset(0, 0x0FFFFFFF), 1e30f)), (1 << 28) - 1);
+  w.designMarginLeft = INT32_MAX;
+  w.designMarginTop = INT32_MIN;
+  w.ScaleMargins(4.0f, 4.0f);
+  EXPECT_EQ(w.marginLeft, INT32_MAX);
+  EXPECT_EQ(w.marginTop, INT32_MIN);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  w.designMarginLeft = 7;
+  w.ScaleMargins(nan, nan);
+  EXPECT_EQ(w.marginLeft, 1);  // nothing sensible to scale by: at least 1
 }
 
 TEST(WidgetLayout, StretchAndKeepSize) {

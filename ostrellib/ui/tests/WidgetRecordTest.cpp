@@ -117,6 +117,65 @@ TEST_P(WidgetRecordTest, TheClassFollowsTheTypeByteWithAndWithoutAnId) {
   EXPECT_EQ(RecordTypeCode(file), 0u);
 }
 
+TEST_P(WidgetRecordTest, ShortRecordsCarryOnlyTheirFewFields) {
+  ResourceFile& file =
+      OpenRecord(RecordWriter().Id(3).Type(19).Tag(4).Raw(0x20, {}).Sound("click.wav").Value(-5).Build());
+  WidgetBase w;
+  EXPECT_TRUE(ReadShortRecord(w, file));
+  EXPECT_EQ(w.id, 3u);
+  EXPECT_EQ(w.type, 19u);
+  EXPECT_EQ(w.windowStart, 0);
+  EXPECT_EQ(w.tag, 4u);
+  EXPECT_STREQ(w.SoundName()->c_str(), "click.wav");
+  EXPECT_EQ(w.GetValue(), -5);
+  EXPECT_EQ(w.GetText(), nullptr);  // bit 0x20 carries no data here
+  EXPECT_EQ(w.propertyMask & 0x20, 0x20u);
+  EXPECT_EQ(file.ReadByte(), 0xAB);
+}
+
+TEST_P(WidgetRecordTest, ClassFieldsAreStoredOnlyByTheirClass) {
+  const Bytes style = RecordWriter()
+                          .Type(15).Word(0x2000, 5).Word(0x4000, 6).Word(0x20000, 0xFFFFFFFF).Word(0x40000, 9)
+                          .Word(0x80000, 10).ExtRaw(0x20000, Bytes{1}).Text("after").Build();
+  for (bool asStyle : {true, false}) {
+    ResourceFile& file = OpenRecord(style);
+    std::unique_ptr<WidgetBase> w = asStyle ? CreateWidgetFromRecord(file) : std::make_unique<WidgetBase>();
+    if (!asStyle) {
+      ASSERT_TRUE(ReadWidgetRecord(*w, file, true));
+    }
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->type, 15u);
+    EXPECT_EQ(w->GetColor(), 0u);  // a style's colour is a field, not a background
+    if (auto* s = dynamic_cast<Style*>(w.get())) {
+      EXPECT_TRUE(asStyle);
+      EXPECT_EQ(s->Field(0x2000), 5u);
+      EXPECT_EQ(s->Field(0x4000), 6u);
+      EXPECT_EQ(s->Field(0x20000), 0u);  // negative: not stored
+      EXPECT_EQ(s->Field(0x40000), 9u);
+      EXPECT_EQ(s->Field(0x80000), 10u);
+      EXPECT_EQ(s->flag, 1);
+    } else {
+      EXPECT_FALSE(asStyle);
+    }
+    EXPECT_EQ(file.ReadByte(), 0xAB);  // the stream stayed in step either way
+  }
+  const Bytes gradient = RecordWriter()
+                             .Type(33).Pair(0x200000, 0xFF00FF00, 0).ExtRaw(0x2000, Bytes{1})
+                             .ExtRaw(0x4000, Bytes{2, 0, 0, 0, 1, 0, 0, 0}).ExtRaw(0x8000, Bytes{10, 0, 0, 0, 90, 0, 0, 0})
+                             .Build();
+  ResourceFile& file = OpenRecord(gradient);
+  std::unique_ptr<WidgetBase> w = CreateWidgetFromRecord(file);
+  auto* g = dynamic_cast<GradientBackground*>(w.get());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->fill2, 0xFF00FF00u);
+  EXPECT_EQ(g->smooth, 1);
+  EXPECT_EQ(g->dirX, 2);
+  EXPECT_EQ(g->dirY, 1);
+  EXPECT_EQ(g->startPercent, 10);
+  EXPECT_EQ(g->endPercent, 90);
+  EXPECT_EQ(g->extPropertyMask & 0xE000, 0xE000u);
+}
+
 TEST(WidgetNameId, StartsFromItsOwnValue) {
   EXPECT_EQ(WidgetNameId(""), 0x87C7B627u);
   EXPECT_EQ(WidgetNameId(nullptr), 0u);
