@@ -33,32 +33,22 @@ void BM_MemsetRows(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetRows);
 
-void BM_FillRectOpaque(benchmark::State& state) {
-  std::vector<uint16_t> frame(kWidth * kHeight);
+// The whole frame filled with one colour: 0xFF5A5A5A (opaque, both bytes of
+// its RGB565 value alike, as black and white are), 0xFF3060C0 (opaque, bytes
+// unlike) and 0x80FF00FF (alpha 128, blended with weight 8).
+void BM_FillRect(benchmark::State& state) {
+  const uint32_t colour = static_cast<uint32_t>(state.range(0));
+  std::vector<uint16_t> frame(kWidth * kHeight, 0x1234);
   ostrellib::graphic::Renderer renderer;
   renderer.Attach(frame.data(), nullptr, kWidth, kHeight, 1);
   for (auto _ : state) {
-    renderer.FillRect(0, 0xFF5A5A5A, 0, 0, kWidth, kHeight, 0, nullptr, true, true, true, true);
+    renderer.FillRect(0, colour, 0, 0, kWidth, kHeight, 0, nullptr, true, true, true, true);
     benchmark::DoNotOptimize(frame.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 2);
 }
-BENCHMARK(BM_FillRectOpaque);
-
-// A colour whose two bytes differ cannot go through memset.
-void BM_FillRectOpaqueMixedBytes(benchmark::State& state) {
-  std::vector<uint16_t> frame(kWidth * kHeight);
-  ostrellib::graphic::Renderer renderer;
-  renderer.Attach(frame.data(), nullptr, kWidth, kHeight, 1);
-  for (auto _ : state) {
-    renderer.FillRect(0, 0xFF3060C0, 0, 0, kWidth, kHeight, 0, nullptr, true, true, true, true);
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 2);
-}
-BENCHMARK(BM_FillRectOpaqueMixedBytes);
+BENCHMARK(BM_FillRect)->Arg(0xFF5A5A5A)->Arg(0xFF3060C0)->Arg(0x80FF00FF);
 
 template <void (*blend)(uint16_t*, size_t, uint16_t, uint32_t)>
 void BM_BlendLoopVectorised(benchmark::State& state) {
@@ -72,19 +62,6 @@ void BM_BlendLoopVectorised(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendLoopVectorised<ReferenceBlendRows>);
 BENCHMARK(BM_BlendLoopVectorised<ReferenceBlendRowsWide>);
-
-void BM_FillRectAlpha128(benchmark::State& state) {
-  std::vector<uint16_t> frame(kWidth * kHeight, 0x1234);
-  ostrellib::graphic::Renderer renderer;
-  renderer.Attach(frame.data(), nullptr, kWidth, kHeight, 1);
-  for (auto _ : state) {
-    renderer.FillRect(0, 0x80FF00FF, 0, 0, kWidth, kHeight, 0, nullptr, true, true, true, true);
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 2);
-}
-BENCHMARK(BM_FillRectAlpha128);
 
 // 200 roads of 8 points, 6 to 12 pixels wide with an outline, and 50 labels.
 void BM_MapFrame(benchmark::State& state) {

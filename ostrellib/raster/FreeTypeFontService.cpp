@@ -33,17 +33,31 @@ graphic::FontTable DefaultFontTable() {
   return table;
 }
 
+// FreeType, and a fontconfig configuration of the service's own (loaded on
+// first use), so that nothing of either outlives the service.
 struct FreeTypeFontService::Library {
   FT_Library ft = nullptr;
+  FcConfig* config = nullptr;
+  bool configLoaded = false;
   Library() {
     if (FT_Init_FreeType(&ft) != 0) {
       ft = nullptr;
     }
   }
   ~Library() {
+    if (config != nullptr) {
+      FcConfigDestroy(config);
+    }
     if (ft != nullptr) {
       FT_Done_FreeType(ft);
     }
+  }
+  FcConfig* Config() {
+    if (!configLoaded) {
+      configLoaded = true;
+      config = FcInitLoadConfigAndFonts();
+    }
+    return config;
   }
 };
 
@@ -63,8 +77,11 @@ namespace {
 
 // The font file and face index that fontconfig matches for a pattern, and
 // whether the match is a bold face.
-bool MatchPattern(const std::string& pattern, int32_t pixelSize, bool bold, std::string& file, int& index,
-                  bool& matchedBold) {
+bool MatchPattern(FcConfig* config, const std::string& pattern, int32_t pixelSize, bool bold, std::string& file,
+                  int& index, bool& matchedBold) {
+  if (config == nullptr) {
+    return false;
+  }
   FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (wanted == nullptr) {
     return false;
@@ -73,10 +90,10 @@ bool MatchPattern(const std::string& pattern, int32_t pixelSize, bool bold, std:
   if (bold) {
     FcPatternAddInteger(wanted, FC_WEIGHT, FC_WEIGHT_BOLD);
   }
-  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  FcConfigSubstitute(config, wanted, FcMatchPattern);
   FcDefaultSubstitute(wanted);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, wanted, &result);
+  FcPattern* match = FcFontMatch(config, wanted, &result);
   FcPatternDestroy(wanted);
   if (match == nullptr) {
     return false;
@@ -130,7 +147,7 @@ FreeTypeFontService::Face* FreeTypeFontService::FaceOf(uint32_t font, bool bold)
     found = true;
   } else {
     bool matchedBold = false;
-    found = MatchPattern(spec.face, spec.pixelSize, wantBold, file, index, matchedBold);
+    found = MatchPattern(library_->Config(), spec.face, spec.pixelSize, wantBold, file, index, matchedBold);
     embolden = wantBold && !matchedBold;
   }
   if (found && library_->ft != nullptr && spec.pixelSize > 0) {

@@ -11,7 +11,6 @@
 
 namespace ostrellib::raster {
 
-
 uint32_t Rgb565ToArgb(uint16_t colour) {
   const uint32_t r = (colour >> 11) & 0x1F;
   const uint32_t g = (colour >> 5) & 0x3F;
@@ -43,7 +42,7 @@ double HalfWidth(int32_t width) { return width > 0 ? width / 8.0 : 0.5; }
 
 // The pixel holding a screen point (pixel x covers [x, x + 1)).
 int32_t PixelOf(double v) {
-  if (!(v == v)) {
+  if (std::isnan(v)) {
     return 0;
   }
   return static_cast<int32_t>(std::clamp(std::floor(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
@@ -55,15 +54,10 @@ RasterPainter::RasterPainter(graphic::FontService* fonts, graphic::FontTable tab
     : fonts_(fonts), table_(std::move(table)) {}
 
 bool RasterPainter::Attach(uint16_t* pixels, uint8_t* opacity, uint32_t width, uint32_t height, uint8_t bottomUp) {
-  const bool attached = renderer_.Attach(pixels, opacity, width, height, bottomUp);
-  frameClip_ = attached ? ScreenRect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)} : ScreenRect{};
-  return attached;
+  return renderer_.Attach(pixels, opacity, width, height, bottomUp);
 }
 
-void RasterPainter::Detach() {
-  renderer_.Detach();
-  frameClip_ = ScreenRect{};
-}
+void RasterPainter::Detach() { renderer_.Detach(); }
 
 ScreenRect RasterPainter::FrameClip(const ScreenRect& clip) const {
   if (!renderer_.IsAttached()) {
@@ -321,12 +315,10 @@ void RasterPainter::DrawWrappedText(const graphic::WrappedText& lines) {
 
 // ---- View and projection --------------------------------------------------
 
-void RasterPainter::SetView(uint32_t mode, const graphic::PainterView& view, int32_t largestLineWidth,
-                            const ScreenRect&) {
+// Both modes take the view; the largest line width and the frame's clip of
+// mode 1 change nothing here (every drawing call brings its clip).
+void RasterPainter::SetView(uint32_t, const graphic::PainterView& view, int32_t, const ScreenRect&) {
   projection_.SetView(view);
-  if (mode == 1) {
-    largestLineWidth_ = largestLineWidth;
-  }
 }
 
 void RasterPainter::MapToScreen(int32_t& x, int32_t& y, const GeoPoint* point, int32_t longitudeOffset) {
@@ -350,10 +342,8 @@ void RasterPainter::SetPenColors(uint16_t colour, uint16_t outline) {
   penColour_ = colour;
   penOutline_ = outline;
 }
-void RasterPainter::SetArrowColors(uint16_t colour, uint16_t outline) {
-  arrowColour_ = colour;
-  arrowOutline_ = outline;
-}
+// Arrow marks are drawn in the first colour only.
+void RasterPainter::SetArrowColors(uint16_t colour, uint16_t) { arrowColour_ = colour; }
 void RasterPainter::SetTrafficColors(uint16_t colour, uint16_t outline) {
   trafficColour_ = colour;
   trafficOutline_ = outline;
@@ -362,7 +352,8 @@ void RasterPainter::SetExtrusionColors(uint16_t top, uint16_t side) {
   extrusionTop_ = top;
   extrusionSide_ = side;
 }
-void RasterPainter::SetPenStyle(uint16_t style) { penStyle_ = style; }
+// Every pen style draws solid.
+void RasterPainter::SetPenStyle(uint16_t) {}
 
 // ---- Map geometry ----------------------------------------------------------
 

@@ -136,17 +136,13 @@ private:
   graphic::Renderer renderer_;
   uint16_t background_ = 0;
   MapProjection projection_;
-  ScreenRect frameClip_;
-  int32_t largestLineWidth_ = 0;
   uint16_t penColour_ = 0;
   uint16_t penOutline_ = 0;
   uint16_t arrowColour_ = 0;
-  uint16_t arrowOutline_ = 0;
   uint16_t trafficColour_ = 0;
   uint16_t trafficOutline_ = 0;
   uint16_t extrusionTop_ = 0;
   uint16_t extrusionSide_ = 0;
-  uint16_t penStyle_ = 0;
   Outline outline_;
   std::vector<Vec2> points_;
   std::vector<std::vector<Vec2>> pieces_;

@@ -3,70 +3,24 @@
 // around the frame that no fill may touch.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
 #include "ostrellib/graphic/PixelSpans.h"
 #include "ostrellib/graphic/Renderer.h"
+#include "ostrellib/graphic/tests/GuardedFrame.h"
 
 namespace ostrellib::graphic {
 namespace {
 
 constexpr uint16_t kWhite = 0xFFFF;
-constexpr uint16_t kGuard = 0xA5A5;
-
-// A frame with kGuardRows rows of guard pixels before and after it, so that
-// a write outside the frame shows (and the sanitizer build sees nothing
-// outside the allocation either way).
-class GuardedFrame {
-public:
-  static constexpr uint32_t kGuardRows = 4;
-
-  GuardedFrame(uint32_t width, uint32_t height, bool withOpacity, uint16_t fill = kWhite)
-      : width_(width), height_(height),
-        pixels_(static_cast<size_t>(width) * (height + 2 * kGuardRows), kGuard),
-        opacity_(withOpacity ? pixels_.size() : 0, 0x5A) {
-    std::fill(Pixels(), Pixels() + Size(), fill);
-    if (withOpacity) {
-      std::fill(Opacity(), Opacity() + Size(), 0);
-    }
-  }
-
-  uint16_t* Pixels() { return pixels_.data() + Guard(); }
-  uint8_t* Opacity() { return opacity_.empty() ? nullptr : opacity_.data() + Guard(); }
-  size_t Size() const { return static_cast<size_t>(width_) * height_; }
-  uint16_t At(uint32_t x, uint32_t memoryRow) const { return pixels_[Guard() + memoryRow * width_ + x]; }
-  uint8_t OpacityAt(uint32_t x, uint32_t memoryRow) const { return opacity_[Guard() + memoryRow * width_ + x]; }
-  void SetOpacity(uint32_t x, uint32_t memoryRow, uint8_t value) { opacity_[Guard() + memoryRow * width_ + x] = value; }
-
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < Guard(); ++i) {
-      if (pixels_[i] != kGuard || pixels_[pixels_.size() - 1 - i] != kGuard) {
-        return false;
-      }
-      if (!opacity_.empty() && (opacity_[i] != 0x5A || opacity_[opacity_.size() - 1 - i] != 0x5A)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  size_t CountChanged(uint16_t from) const {
-    size_t n = 0;
-    for (size_t i = 0; i < Size(); ++i) {
-      n += pixels_[Guard() + i] != from;
-    }
-    return n;
-  }
-
-private:
-  size_t Guard() const { return static_cast<size_t>(width_) * kGuardRows; }
-  uint32_t width_;
-  uint32_t height_;
-  std::vector<uint16_t> pixels_;
-  std::vector<uint8_t> opacity_;
-};
+using testing::GuardedFrame;
 
 bool AllEdges(Renderer& r, uint32_t border, uint32_t fill, ScreenRect rect, int32_t borderWidth,
               const ScreenRect* clip) {
@@ -279,6 +233,41 @@ TEST(RendererTest, AttachRefusesFramesItCannotAddressAndADetachedRendererDrawsNo
   EXPECT_FALSE(AllEdges(r, 0xFF000000, 0xFF000000, {0, 0, 4, 4}, 0, nullptr));
   EXPECT_EQ(frame.CountChanged(kWhite), 0u);
 }
+
+// The address-space limit that makes the work area's allocations fail would
+// also starve the sanitizers' shadow memory: this case runs in the plain
+// builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LMV_SHADOW_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LMV_SHADOW_MEMORY 1
+#endif
+#endif
+
+#if !defined(LMV_SHADOW_MEMORY)
+TEST(RendererTest, AFailedAllocationLeavesTheRendererDetached) {
+  // In a child process: with the address space held near what the process
+  // already uses, the work area of an 8192 x 8192 frame (over 250 MB)
+  // cannot be allocated.
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        uint64_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        uint16_t pixel = kWhite;
+        Renderer r;
+        const bool attached = r.Attach(&pixel, nullptr, 8192, 8192, 0);
+        const bool drew = r.FillRect(0, 0xFF000000, 0, 0, 1, 1, 0, nullptr, true, true, true, true);
+        std::exit(!attached && !r.IsAttached() && r.planeA == nullptr && !drew && pixel == kWhite ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(RendererTest, AttachAllocatesAndDetachReleasesTheWorkArea) {
   GuardedFrame frame(33, 3, false);
