@@ -3,7 +3,10 @@
 #include <new>
 
 #include "ostrellib/ui/Backgrounds.h"
+#include "ostrellib/ui/ColorPickers.h"
 #include "ostrellib/ui/Containers.h"
+#include "ostrellib/ui/Progress.h"
+#include "ostrellib/ui/TextBox.h"
 
 namespace ostrellib::ui {
 
@@ -14,6 +17,12 @@ std::unique_ptr<WidgetBase> WidgetFactory::Create(uint32_t type) {
     case kTypeBitmapBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) BitmapBackground());
     case kTypeSolidBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) SolidBackground());
     case kTypeGradientBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) GradientBackground());
+    case kTypeTextBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) TextBox());
+    case kTypeSlider: return std::unique_ptr<WidgetBase>(new (std::nothrow) Slider());
+    case kTypeProgress: return std::unique_ptr<WidgetBase>(new (std::nothrow) Progress());
+    case kTypeHue: return std::unique_ptr<WidgetBase>(new (std::nothrow) Hue());
+    case kTypeSaturation: return std::unique_ptr<WidgetBase>(new (std::nothrow) Saturation());
+    case kTypeBrightness: return std::unique_ptr<WidgetBase>(new (std::nothrow) Brightness());
     case kTypeVerticalBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) VerticalBox());
     case kTypeHorizontalBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) HorizontalBox());
     case kTypeTableLayout: return std::unique_ptr<WidgetBase>(new (std::nothrow) TableLayout());
