@@ -5,6 +5,7 @@
 #include "ostrellib/ui/Backgrounds.h"
 #include "ostrellib/ui/ColorPickers.h"
 #include "ostrellib/ui/Containers.h"
+#include "ostrellib/ui/EditBox.h"
 #include "ostrellib/ui/Progress.h"
 #include "ostrellib/ui/TextBox.h"
 
@@ -18,6 +19,7 @@ std::unique_ptr<WidgetBase> WidgetFactory::Create(uint32_t type) {
     case kTypeSolidBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) SolidBackground());
     case kTypeGradientBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) GradientBackground());
     case kTypeTextBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) TextBox());
+    case kTypeEditBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) EditBox());
     case kTypeSlider: return std::unique_ptr<WidgetBase>(new (std::nothrow) Slider());
     case kTypeProgress: return std::unique_ptr<WidgetBase>(new (std::nothrow) Progress());
     case kTypeHue: return std::unique_ptr<WidgetBase>(new (std::nothrow) Hue());
