@@ -2,7 +2,9 @@
 // Mercator ordinates at the map units per pixel of the view, rotated by the
 // heading about the centre of the view rectangle (the heading points up);
 // with a pitch, a perspective of the ground plane seen from a camera behind
-// and above the centre, whose horizon lies above the centre.
+// and above the centre (at 1.5 view heights), whose horizon lies above the
+// centre. The view's perspective base is the engine's own measure of its
+// visible area and does not change the projection.
 //
 // Ground coordinates are pixels at the centre's scale: right and forward
 // (towards the heading) of the centre.

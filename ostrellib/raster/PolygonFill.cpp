@@ -46,10 +46,11 @@ void Outline::Fill(const ScreenRect& clip, const std::function<void(int32_t, int
   }
   std::sort(order_.begin(), order_.end(), [this](size_t a, size_t b) { return edges_[a].y0 < edges_[b].y0; });
   // Rows whose centre y + 0.5 lies in [minY, maxY).
-  const double firstRow = std::ceil(minY - 0.5);
-  const double lastRow = std::ceil(maxY - 0.5);
-  const int32_t ys = static_cast<int32_t>(std::max<double>(clip.top, firstRow));
-  const int32_t ye = static_cast<int32_t>(std::min<double>(clip.bottom, lastRow));
+  int32_t ys = 0;
+  int32_t ye = 0;
+  if (!detail::RowRange(minY, maxY, clip, ys, ye)) {
+    return;
+  }
   active_.clear();
   size_t next = 0;
   const double left = clip.left;

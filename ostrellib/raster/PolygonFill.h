@@ -69,11 +69,12 @@ void EmitRun(int32_t y, double from, double to, const ScreenRect& clip, Span& sp
 
 // The rows [ys, ye) whose centres lie in [top, bottom), inside the clip.
 inline bool RowRange(double top, double bottom, const ScreenRect& clip, int32_t& ys, int32_t& ye) {
-  if (!(top < bottom)) {
+  if (!(top < bottom) || clip.top >= clip.bottom) {
     return false;
   }
-  ys = static_cast<int32_t>(std::max<double>(clip.top, std::ceil(top - 0.5)));
-  ye = static_cast<int32_t>(std::min<double>(clip.bottom, std::ceil(bottom - 0.5)));
+  // Clamped before converting: shapes may lie far beyond any frame.
+  ys = static_cast<int32_t>(std::clamp<double>(std::ceil(top - 0.5), clip.top, clip.bottom));
+  ye = static_cast<int32_t>(std::clamp<double>(std::ceil(bottom - 0.5), clip.top, clip.bottom));
   return ys < ye;
 }
 

@@ -94,10 +94,8 @@ bool PaintOpaque(graphic::Renderer& r, int32_t x0, int32_t y0, int32_t x1, int32
   for (int32_t y = y0; y < y1; ++y) {
     const size_t row = r.RowOffset(static_cast<uint32_t>(y));
     uint16_t* p = r.pixels + row;
-    for (int32_t x = x0; x < x1; ++x) {
-      changed = changed || p[x] != colour;
-      p[x] = colour;
-    }
+    changed = changed || std::find_if(p + x0, p + x1, [colour](uint16_t v) { return v != colour; }) != p + x1;
+    graphic::FillSpan565(p + x0, nullptr, static_cast<size_t>(x1 - x0), colour, 16);
     if (r.opacity != nullptr) {
       std::memset(r.opacity + row + x0, opacity, static_cast<size_t>(x1 - x0));
     }

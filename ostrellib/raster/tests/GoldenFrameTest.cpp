@@ -132,19 +132,7 @@ void DrawTexts(PainterFrame& f) {
   const std::u16string wrapped = u"right\naligned";
   const int32_t starts[2] = {0, 6};
   const int32_t lengths[2] = {5, 7};
-  graphic::WrappedText lines;
-  lines.x = 90;
-  lines.y = 60;
-  lines.text = wrapped.data();
-  lines.lineStarts = starts;
-  lines.lineLengths = lengths;
-  lines.lineCount = 2;
-  lines.font = kSans;
-  lines.alignment = 0x22;
-  lines.width = 66;
-  lines.height = 56;
-  lines.clip = f.Clip();
-  p.DrawWrappedText(lines);
+  p.DrawWrappedText(testing::TwoLines(wrapped, starts, lengths, kSans, 0x22, {90, 60, 156, 116}, f.Clip()));
 }
 
 void DrawGeometry(PainterFrame& f) {

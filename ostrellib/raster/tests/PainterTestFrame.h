@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ostrellib/geomath/GeoPoint.h"
@@ -16,6 +17,26 @@ namespace ostrellib::raster::testing {
 
 inline constexpr int32_t kUnitsPerPixel = 64;
 inline constexpr int32_t kCentreLon = 81000000;
+
+// Two lines of `text` for DrawWrappedText: its ranges [starts[i], starts[i] +
+// lengths[i]), placed in the box at (x, y) of width x height.
+inline graphic::WrappedText TwoLines(const std::u16string& text, const int32_t (&starts)[2],
+                                     const int32_t (&lengths)[2], uint32_t font, uint8_t alignment,
+                                     const ScreenRect& box, const ScreenRect& clip) {
+  graphic::WrappedText lines;
+  lines.x = box.left;
+  lines.y = box.top;
+  lines.text = text.data();
+  lines.lineStarts = starts;
+  lines.lineLengths = lengths;
+  lines.lineCount = 2;
+  lines.font = font;
+  lines.alignment = alignment;
+  lines.width = box.right - box.left;
+  lines.height = box.bottom - box.top;
+  lines.clip = clip;
+  return lines;
+}
 
 class PainterFrame {
 public:

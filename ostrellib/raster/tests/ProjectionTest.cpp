@@ -55,30 +55,33 @@ TEST(ProjectionTest, ScreenToMapAndBackIsTheSamePixel) {
 TEST(ProjectionTest, HeadingPointsUpAndNorthIsUpAtZero) {
   RasterPainter painter(nullptr, {});
   const GeoPoint centre{81000000, kGeoEquator};
-  const GeoPoint east{81000000 + 6400, kGeoEquator};
-  const GeoPoint north{81000000, kGeoEquator + 6400};
+  struct Case {
+    const char* what;
+    int32_t heading;
+    GeoPoint point;
+    int32_t longitudeOffset;
+    int32_t x;
+    int32_t y;
+  };
+  // The view's centre is pixel (420, 250); 100 pixels are 6,400 units.
+  const Case cases[] = {
+      {"north is up", 0, {81000000, kGeoEquator + 6400}, 0, 420, 150},
+      {"east is right", 0, {81000000 + 6400, kGeoEquator}, 0, 520, 250},
+      {"heading east: east is up", 90, {81000000 + 6400, kGeoEquator}, 0, 420, 150},
+      {"heading east: north is left", 90, {81000000, kGeoEquator + 6400}, 0, 320, 250},
+      {"a full turn's offset brings a point from the far side", 0,
+       {81000000 + 6400 - kGeoFullTurn, kGeoEquator}, kGeoFullTurn, 520, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    painter.SetView(0, View(c.heading, 0, 64, centre), 0, {});
+    int32_t x = 0;
+    int32_t y = 0;
+    painter.MapToScreen(x, y, &c.point, c.longitudeOffset);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+  }
   int32_t x = 0;
-  int32_t y = 0;
-  painter.SetView(0, View(0, 0, 64, centre), 0, {});
-  painter.MapToScreen(x, y, &north, 0);
-  EXPECT_EQ(x, 420);
-  EXPECT_EQ(y, 150);
-  painter.MapToScreen(x, y, &east, 0);
-  EXPECT_EQ(x, 520);
-  EXPECT_EQ(y, 250);
-  // Heading east: east is up, north to the left.
-  painter.SetView(0, View(90, 0, 64, centre), 0, {});
-  painter.MapToScreen(x, y, &east, 0);
-  EXPECT_EQ(x, 420);
-  EXPECT_EQ(y, 150);
-  painter.MapToScreen(x, y, &north, 0);
-  EXPECT_EQ(x, 320);
-  EXPECT_EQ(y, 250);
-  // A longitude offset of a full turn brings a point from the far side.
-  const GeoPoint across{81000000 + 6400 - kGeoFullTurn, kGeoEquator};
-  painter.SetView(0, View(0, 0, 64, centre), 0, {});
-  painter.MapToScreen(x, y, &across, kGeoFullTurn);
-  EXPECT_EQ(x, 520);
   // Tilted, farther points come nearer the horizon and closer together.
   painter.SetView(0, View(0, 45, 64, centre), 0, {});
   const GeoPoint far1{81000000, kGeoEquator + 64000};

@@ -246,6 +246,19 @@ TEST(RasterPainterTest, RandomShapesNeverTouchAPixelOutsideTheClip) {
       const double span = round < 40 ? 30 : 1e6;
       std::vector<GeoPoint> points;
       for (int i = 0; i < 12; ++i) points.push_back(f.Geo(coordinate(span), coordinate(span)));
+      if (round >= 50) {
+        // Anywhere on the map, seen turned and tilted.
+        for (GeoPoint& p : points) {
+          p = {static_cast<int32_t>(random()), static_cast<uint32_t>(random() % (kGeoNorthPole + 1))};
+        }
+        graphic::PainterView view;
+        view.centre = {testing::kCentreLon, kGeoEquator};
+        view.unitsPerPixel = 1 + random() % 4;
+        view.heading = static_cast<int32_t>(random() % 360);
+        view.pitch = static_cast<int32_t>(random() % 70);
+        view.viewRect = f.Clip();
+        f.painter.SetView(0, view, 0, f.Clip());
+      }
       f.painter.SetPenColors(0x0000, 0x1111);
       f.painter.SetArrowColors(0x2222, 0);
       f.painter.SetTrafficColors(0x3333, 0x4444);

@@ -244,19 +244,8 @@ TEST(TextTest, WrappedLinesFollowTheirAlignment) {
   const std::u16string text = u"ab\na";
   const int32_t starts[2] = {0, 3};
   const int32_t lengths[2] = {2, 1};
-  graphic::WrappedText lines;
-  lines.x = 0;
-  lines.y = 0;
-  lines.text = text.data();
-  lines.lineStarts = starts;
-  lines.lineLengths = lengths;
-  lines.lineCount = 2;
-  lines.font = 1;
-  lines.alignment = 0x12;  // top, right
-  lines.width = 60;
-  lines.height = 40;
-  lines.clip = f.Clip();
-  f.painter.DrawWrappedText(lines);
+  // Top, right.
+  f.painter.DrawWrappedText(testing::TwoLines(text, starts, lengths, 1, 0x12, {0, 0, 60, 40}, f.Clip()));
   const ScreenRect ink = Ink(f);
   EXPECT_EQ(ink.right, 59);  // the last pixel of a character's block is blank
   EXPECT_EQ(ink.top, 1);
