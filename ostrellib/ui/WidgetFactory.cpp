@@ -6,6 +6,7 @@
 #include "ostrellib/ui/ColorPickers.h"
 #include "ostrellib/ui/Containers.h"
 #include "ostrellib/ui/EditBox.h"
+#include "ostrellib/ui/ListBox.h"
 #include "ostrellib/ui/Progress.h"
 #include "ostrellib/ui/TextBox.h"
 
@@ -19,6 +20,7 @@ std::unique_ptr<WidgetBase> WidgetFactory::Create(uint32_t type) {
     case kTypeSolidBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) SolidBackground());
     case kTypeGradientBackground: return std::unique_ptr<WidgetBase>(new (std::nothrow) GradientBackground());
     case kTypeTextBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) TextBox());
+    case kTypeListBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) ListBox());
     case kTypeEditBox: return std::unique_ptr<WidgetBase>(new (std::nothrow) EditBox());
     case kTypeSlider: return std::unique_ptr<WidgetBase>(new (std::nothrow) Slider());
     case kTypeProgress: return std::unique_ptr<WidgetBase>(new (std::nothrow) Progress());
