@@ -55,14 +55,12 @@ void ActrlSez::ReleaseCompanionScreen() {
 
 void ActrlSez::ShowScreen(uint32_t id, uint32_t parentId) {
   screenKey = static_cast<int32_t>(id);
+  AcsBlok* lastShown = current_ != nullptr ? static_cast<AcsBlok*>(Tail()) : nullptr;
   AcsBlok* entry = Load(ResourceContainer(), id, parentId, true, false);
   if (entry == nullptr) return;
   WidgetBase& screen = *entry->widget;
   if (!IsSeeThrough(screen)) {
-    if (current_ != nullptr && parentId != 0) {
-      auto* last = static_cast<AcsBlok*>(Tail());
-      if (last != nullptr && last != entry) ReleaseBitmaps(*last->widget);
-    }
+    if (lastShown != nullptr && parentId != 0 && lastShown != entry) ReleaseBitmaps(*lastShown->widget);
     if (!KeepsCompanion(screen)) ReleaseCompanionScreen();
   }
   // A shown screen always sits at the tail, over the ones shown before it.

@@ -1,5 +1,6 @@
 // A control set over a container written by the widget-record writer, made
-// the widget lookup while the fixture lives, on a 480 x 272 screen.
+// the widget lookup while the fixture lives, with an image cache, on a
+// 480 x 272 screen.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/graphic/DisplaySettings.h"
+#include "ostrellib/graphic/ImageCache.h"
 #include "ostrellib/ui/ControlSet.h"
 #include "ostrellib/ui/tests/WidgetFixture.h"
 
@@ -15,10 +17,14 @@ namespace ostrellib::ui::testing {
 class ControlSetFixture : public ::testing::Test {
 protected:
   ControlSetFixture() {
+    previousCache_ = graphic::SetImageCache(&cache_);
     previous_ = SetWidgetLookup(&set_);
     SetScreenSize(480, 272);
   }
-  ~ControlSetFixture() override { SetWidgetLookup(previous_); }
+  ~ControlSetFixture() override {
+    SetWidgetLookup(previous_);
+    graphic::SetImageCache(previousCache_);
+  }
 
   // Writes the container; the set loads from it.
   ResourceFile& Open() { return container_.Open(false, graphic::kFourthContainer); }
@@ -37,6 +43,9 @@ protected:
     return r.Build();
   }
 
+  // The cache outlives the widgets, which give their images back to it.
+  graphic::ImageCache cache_;
+  graphic::ImageCache* previousCache_ = nullptr;
   TestContainer container_;
   ActrlSez set_;
   WidgetLookup* previous_ = nullptr;
