@@ -128,6 +128,15 @@ void ActrlSez::ChangeId(AcsBlok& entry, uint32_t newId) {
   w.id = newId;
 }
 
+void ActrlSez::DeleteEntry(AcsBlok* entry) {
+  if (entry == current_) current_ = nullptr;
+  // One entry may be indexed under several ids.
+  index_.erase(std::remove_if(index_.begin(), index_.end(),
+                              [entry](const std::pair<uint32_t, AcsBlok*>& p) { return p.second == entry; }),
+               index_.end());
+  Remove(entry, true);
+}
+
 // ---- Loading ---------------------------------------------------------------------------
 
 void ActrlSez::SubtractMemory(const WidgetBase& widget) {
@@ -166,15 +175,6 @@ void ActrlSez::FinishLoad(WidgetBase& widget) {
   }
 }
 
-void ActrlSez::MoveBeforeCurrent(AcsBlok* entry) {
-  if (entry->Prev() != nullptr || entry->Next() != nullptr || Head() == entry) Remove(entry, false);
-  if (current_ != nullptr && current_ != entry) {
-    InsertBefore(current_, entry);
-  } else {
-    AddTail(entry);
-  }
-}
-
 void ActrlSez::Place(AcsBlok* entry, bool atTail) {
   if (atTail || current_ == nullptr) {
     AddTail(entry);
@@ -205,11 +205,7 @@ AcsBlok* ActrlSez::Load(ResourceFile* container, uint32_t id, uint32_t parentId,
       w.ReleaseAll();
       w.Reset();
       if (!FillFromRecords(*container, w, id, true)) {
-        if (cached == current_) current_ = nullptr;
-        for (size_t i = index_.size(); i-- > 0;) {
-          if (index_[i].second == cached) index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        Remove(cached, true);
+        DeleteEntry(cached);
         return nullptr;
       }
       w.id = id;
@@ -219,8 +215,13 @@ AcsBlok* ActrlSez::Load(ResourceFile* container, uint32_t id, uint32_t parentId,
       AddMemory(w);
       return cached;
     }
+    // Used again: bindings and resources come back (a closed screen let
+    // its bitmaps go), nothing is read from the record.
+    SubtractMemory(w);
+    FinishLoad(w);
     if (parentId != w.id) w.parentId = parentId;
     w.flags |= WidgetBase::kNeedsRedraw;
+    AddMemory(w);
     return cached;
   }
   if (container == nullptr) return nullptr;
@@ -407,10 +408,7 @@ bool ActrlSez::DropIdleSounds() {
     // Clips are never playing here: playing a clip is not the widgets' job.
     if (entry->keep == 0 || entry->widget->type != 6 || entry == current_) continue;
     SubtractMemory(*entry->widget);
-    for (size_t i = index_.size(); i-- > 0;) {
-      if (index_[i].second == entry) index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    Remove(entry, true);
+    DeleteEntry(entry);
     dropped = true;
   }
   return dropped;

@@ -152,8 +152,9 @@ private:
   bool FillFromRecords(ResourceFile& file, WidgetBase& widget, uint32_t id, bool withOverlay);
   std::unique_ptr<WidgetBase> CreateFromRecord(ResourceFile& file, uint32_t id);
   void FinishLoad(WidgetBase& widget);
+  // Unindexes (under every id), unlinks and deletes the entry with its widget.
+  void DeleteEntry(AcsBlok* entry);
   void Place(AcsBlok* entry, bool atTail);
-  void MoveBeforeCurrent(AcsBlok* entry);
   void AddMemory(const WidgetBase& widget) { memoryInUse_ += widget.GetByteSize(); }
   void SubtractMemory(const WidgetBase& widget);
   void LoadSubtreeOnce(ResourceFile* container, AcsBlok& entry, WalkGuard& guard);

@@ -191,11 +191,7 @@ bool ActrlSez::DeleteOnce(uint32_t id, std::unordered_set<uint32_t>& seen) {
   gone.SetBitmapImage(nullptr);
   gone.SetPressedBitmapImage(nullptr);
   gone.SetDisabledBitmapImage(nullptr);
-  if (entry == current_) current_ = nullptr;
-  for (size_t i = index_.size(); i-- > 0;) {
-    if (index_[i].second == entry) index_.erase(index_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
-  Remove(entry, true);
+  DeleteEntry(entry);
   return true;
 }
 

@@ -136,6 +136,74 @@ TEST_F(ControlSetCacheTest, AWidgetTheSetMadeStepsAsideForALoadedOne) {
   EXPECT_EQ(set_.FindById(made->widget->id), made);
 }
 
+TEST_F(ControlSetCacheTest, SubtreesLoadWithTheirCompanionsAndEventTargets) {
+  constexpr uint32_t kChild = 0x300, kCompanion = 0x400, kAction = 0x500, kArgument = 0x600, kChained = 0x700;
+  container_.Record(kA, RecordWriter().Id(kA).Type(8).Children({kChild, 0x999}).Companion1(kCompanion).Build());
+  container_.Record(kChild, Box(kChild));
+  container_.Record(kCompanion, Box(kCompanion));
+  container_.Record(kAction, RecordWriter().Id(kAction).Type(2).Build());
+  container_.Record(kArgument, Box(kArgument));
+  container_.Record(kChained, Box(kChained));
+  ResourceFile& file = Open();
+  AcsBlok* entry = set_.Load(&file, kA, 0, false, false);
+  ASSERT_NE(entry, nullptr);
+  entry->widget->flags |= WidgetBase::kDisabled;
+  auto bind = [](WidgetBase& w, uint32_t action, uint32_t argument) {
+    w.AddEvent(action, 1, 1);
+    uint32_t start = 0, count = 0;
+    ASSERT_TRUE(w.BindingArguments(w.eventCount - 1, &start, &count));
+    const_cast<uint32_t*>(w.EventTable())[start] = argument;
+  };
+  bind(*entry->widget, kAction, kArgument);
+  set_.LoadSubtree(&file, *entry);
+  for (uint32_t id : {kChild, kCompanion, kAction, kArgument}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(W(id), nullptr);
+  }
+  EXPECT_EQ(W(kChild)->parentId, kA);
+  EXPECT_NE(W(kChild)->flags & WidgetBase::kDisabled, 0u) << "loaded widgets take their loader's Disabled flag";
+  EXPECT_NE(W(kCompanion)->flags & WidgetBase::kDisabled, 0u);
+  EXPECT_EQ(W(0x999), nullptr) << "a child without a record is skipped";
+
+  // A type-2 target with bindings of its own is walked in turn.
+  bind(*W(kAction), kChained, kA);
+  set_.PreloadEventTargets(&file, *entry, 0);
+  EXPECT_NE(W(kChained), nullptr);
+  // The set's own records come on top of its widgets.
+  const uint32_t widgets = set_.MemoryInUse();
+  EXPECT_GE(set_.MemoryUsage(), widgets + set_.Count() * sizeof(AcsBlok) + sizeof(ActrlSez));
+}
+
+TEST_F(ControlSetCacheTest, IdleSoundsAreDroppedAndTheLargestClipReleased) {
+  Bytes clip(4 + 4000, 0x11);
+  container_.Picture("chime.wav", clip);
+  container_.Record(kA, RecordWriter().Id(kA).Type(6).Sound("chime.wav").Build());
+  container_.Record(kScreen1, Screen(kScreen1, {kB}));
+  container_.Record(kB, RecordWriter().Id(kB).Type(8).Sound("chime.wav").Build());
+  Open();
+  ASSERT_NE(set_.LoadWidget(kA, 0), nullptr);
+  set_.ShowScreen(kScreen1, 0);
+  ASSERT_NE(W(kA)->SoundClip(), nullptr);
+  ASSERT_NE(W(kB)->SoundClip(), nullptr);
+  // Only the clip outside the shown screen counts.
+  EXPECT_EQ(set_.ShrinkSounds(false), 4000u);
+  EXPECT_NE(W(kA)->SoundClip(), nullptr);
+  EXPECT_EQ(set_.ShrinkSounds(true), 4000u);
+  EXPECT_EQ(W(kA)->SoundClip(), nullptr);
+  EXPECT_NE(W(kB)->SoundClip(), nullptr);
+  EXPECT_EQ(set_.ShrinkSounds(true), 0u);
+  const uint32_t counted = set_.MemoryInUse();
+  set_.MemoryUsage();
+  EXPECT_EQ(set_.MemoryInUse(), counted);
+
+  EXPECT_FALSE(set_.DropIdleSounds()) << "loaded sounds are not the set's own";
+  AcsBlok* made = set_.CreateWidgetEntry(6);
+  const uint32_t madeId = made->widget->id;
+  EXPECT_TRUE(set_.DropIdleSounds());
+  EXPECT_EQ(set_.FindById(madeId), nullptr);
+  EXPECT_EQ(set_.MemoryInUse(), counted);
+}
+
 // Settings bindings read and write a real settings file.
 class ControlSetIniTest : public ControlSetFixture {
 protected:

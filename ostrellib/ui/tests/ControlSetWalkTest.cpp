@@ -78,6 +78,15 @@ TEST_F(ControlSetScreenTest, ScreensShownOverEachOtherAndClosedAgain) {
   EXPECT_FALSE(HasPicture(kA));
   set_.CloseTopScreen();  // nothing shown: nothing happens
   EXPECT_EQ(set_.CurrentScreen(), nullptr);
+
+  // Shown again, the screen's widgets take their bitmaps back.
+  const uint32_t entries = set_.Count();
+  set_.ShowScreen(kS1, 0);
+  EXPECT_TRUE(HasPicture(kA));
+  EXPECT_EQ(set_.Count(), entries);
+  const uint32_t counted = set_.MemoryInUse();
+  set_.MemoryUsage();
+  EXPECT_EQ(set_.MemoryInUse(), counted);
 }
 
 TEST_F(ControlSetScreenTest, CompanionScreenAfterClosingOverSeeThroughScreens) {
