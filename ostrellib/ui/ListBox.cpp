@@ -66,7 +66,7 @@ void ListBox::PointerDown(int32_t, int32_t) {
 bool ListBox::PointerMove(int32_t x, int32_t y, int32_t previousX, int32_t previousY) {
   if ((listFlags & kScrollable) != 0 && (listFlags & kPrepared) != 0) {
     const int32_t step = vertical != 0 ? y - previousY : x - previousX;
-    scrollOffset = std::clamp(scrollOffset + step, std::min(minScroll, 0), 0);
+    scrollOffset = static_cast<int32_t>(std::clamp<int64_t>(int64_t{scrollOffset} + step, std::min(minScroll, 0), 0));
     velocity = step;
     UpdateKnob();
     flags |= kNeedsRedraw;
