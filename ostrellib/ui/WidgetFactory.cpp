@@ -7,6 +7,7 @@
 #include "ostrellib/ui/Containers.h"
 #include "ostrellib/ui/EditBox.h"
 #include "ostrellib/ui/Progress.h"
+#include "ostrellib/ui/Slider.h"
 #include "ostrellib/ui/TextBox.h"
 
 namespace ostrellib::ui {
