@@ -8,18 +8,18 @@
 namespace ostrellib::ui {
 namespace {
 
-int32_t Diff16(int32_t a, int32_t b) {
+int32_t SubtractSize16(int32_t a, int32_t b) {
   return static_cast<int16_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-int32_t Sum16(int32_t a, int32_t b) {
+int32_t AddSize16(int32_t a, int32_t b) {
   return static_cast<int16_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // A generated cell is a plain widget that holds one picture.
 constexpr uint32_t kCellType = 8;
 
-int32_t Sign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int32_t StepSign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 // Calls fn for every child that takes part in layout, in the order of the ids.
 template <typename Fn>
@@ -83,8 +83,8 @@ void Container::Measure(PackedSize* out, float scaleX, float scaleY) {
     measuredWidth = SizeWidth(scaled);
     measuredHeight = SizeHeight(scaled);
   }
-  measuredWidth = static_cast<int16_t>(Sum16(measuredWidth, Sum16(marginLeft, marginRight)));
-  measuredHeight = static_cast<int16_t>(Sum16(measuredHeight, Sum16(marginTop, marginBottom)));
+  measuredWidth = static_cast<int16_t>(AddSize16(measuredWidth, AddSize16(marginLeft, marginRight)));
+  measuredHeight = static_cast<int16_t>(AddSize16(measuredHeight, AddSize16(marginTop, marginBottom)));
   if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
 }
 
@@ -100,8 +100,8 @@ void Container::Arrange() {
     leftover = Extent{};
   } else {
     offsetX = offsetY = 0;
-    step.width = Sign(leftover.width);
-    step.height = Sign(leftover.height);
+    step.width = StepSign(leftover.width);
+    step.height = StepSign(leftover.height);
   }
   ForEachLaidOutChild(*this, [&](WidgetBase& child) {
     if (centre == 0 && Stretches(child)) TakeLeftoverStep(leftover, step);
@@ -159,16 +159,16 @@ HorizontalBox::HorizontalBox() : Box(false) { type = kTypeHorizontalBox; }
 
 void Box::AddToContent(Extent& content, PackedSize child) {
   if (vertical_) {
-    content.height = Sum16(content.height, SizeHeight(child));
+    content.height = AddSize16(content.height, SizeHeight(child));
     content.width = std::max<int32_t>(content.width, SizeWidth(child));
   } else {
-    content.width = Sum16(content.width, SizeWidth(child));
+    content.width = AddSize16(content.width, SizeWidth(child));
     content.height = std::max<int32_t>(content.height, SizeHeight(child));
   }
 }
 
 int32_t Box::FreeSpace() const {
-  return vertical_ ? Diff16(height, contentHeight) : Diff16(width, contentWidth);
+  return vertical_ ? SubtractSize16(height, contentHeight) : SubtractSize16(width, contentWidth);
 }
 
 Extent Box::ShareOfFreeSpace() {
@@ -192,10 +192,10 @@ PackedSize Box::ChildSize(const WidgetBase& child, Extent extra) {
   int32_t h = child.measuredHeight;
   const bool cross = FillsCrossAxis(child) || child.stretch != 0;
   if (vertical_) {
-    if (Stretches(child)) h = Sum16(h, extra.height);
+    if (Stretches(child)) h = AddSize16(h, extra.height);
     if (cross) w = width;
   } else {
-    if (Stretches(child)) w = Sum16(w, extra.width);
+    if (Stretches(child)) w = AddSize16(w, extra.width);
     if (cross) h = height;
   }
   return PackSize(w, h);

@@ -66,7 +66,7 @@ void Slider::PositionChanged() {
 
 void Slider::SetText(const char* newText, bool localised) {
   if (!localised) {
-    const int32_t parsed = newText != nullptr ? static_cast<int32_t>(std::strtol(newText, nullptr, 10)) : 0;
+    const int32_t parsed = newText != nullptr ? ClampValue(std::strtoll(newText, nullptr, 10)) : 0;
     value = parsed;
     MoveToValue(parsed);
   }

@@ -36,6 +36,9 @@ public:
   int32_t GetValue() const override;
   void SetToggle(bool toggle) override;
   bool GetToggle() const override { return (sliderState & kToggle) != 0; }
+  // A slider's record carries its minimum where other widgets carry the
+  // pressed font, and a copy from a template reads it back from there.
+  uint32_t GetPressedFont() const override { return static_cast<uint32_t>(minimum); }
   void SetLimit(int32_t limit) override { SetCount(limit); }
   int32_t GetLimit() const override { return count; }
   void Update() override { UpdateThumb(); }

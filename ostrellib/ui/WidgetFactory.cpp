@@ -8,6 +8,7 @@
 #include "ostrellib/ui/EditBox.h"
 #include "ostrellib/ui/ListBox.h"
 #include "ostrellib/ui/Progress.h"
+#include "ostrellib/ui/Slider.h"
 #include "ostrellib/ui/TextBox.h"
 
 namespace ostrellib::ui {

@@ -70,6 +70,18 @@ TEST(Slider, TextAndValueSetters) {
   EXPECT_EQ(slider.position, 41);
 }
 
+TEST(Slider, CopiesMinimumCountAndToggleFromATemplate) {
+  Slider source;
+  source.SetMinimum(-20);
+  source.SetCount(40);
+  source.SetToggle(true);
+  Slider copy;
+  copy.CopyFrom(9, source);
+  EXPECT_EQ(copy.minimum, -20);
+  EXPECT_EQ(copy.count, 40);
+  EXPECT_TRUE(copy.GetToggle());
+}
+
 // A slider 110 wide with a 10-wide thumb: a track of 100 over 10 steps.
 struct SliderFixture {
   explicit SliderFixture(int32_t count = 10, int32_t position = 5) {
