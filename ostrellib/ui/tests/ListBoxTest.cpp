@@ -184,6 +184,34 @@ TEST(ListBoxTest, TheKnobFollowsTheOffset) {
   EXPECT_EQ(world.W(kKnob)->y, 80 + 270);
 }
 
+TEST(ListBoxTest, SnapToPage) {
+  struct Case {
+    const char* name;
+    int rows;
+    int32_t offset;
+    int32_t want;
+  } cases[] = {
+      {"short content goes back to the start", 3, -20, 0},
+      {"an overscroll at the start", 10, 15, 0},
+      {"an overscroll at the end", 10, -300, -270},
+      {"back to the nearer page", 10, -100, -90},
+      {"on to the nearer page", 10, -150, -180},
+      {"a page boundary stays", 10, -180, -180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListWorld world(c.rows);
+    ListBox& list = *world.list;
+    list.scrollOffset = c.offset;
+    list.dragPage = 7;
+    list.SnapToPage();
+    EXPECT_EQ(list.scrollOffset, c.want);
+    if (c.offset > 0) {
+      EXPECT_EQ(list.dragPage, 0);
+    }
+  }
+}
+
 TEST(ListBoxTest, CopySettingsOnlyBetweenListsOfOneTemplate) {
   ListWorld world(3);
   ListBox& list = *world.list;
