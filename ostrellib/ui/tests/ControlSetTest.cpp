@@ -204,6 +204,29 @@ TEST_F(ControlSetCacheTest, IdleSoundsAreDroppedAndTheLargestClipReleased) {
   EXPECT_EQ(set_.MemoryInUse(), counted);
 }
 
+TEST_F(ControlSetCacheTest, ChangeIdRenamesAWidgetForItsParentChildrenAndCompanions) {
+  Open();
+  WidgetBase& parent = *set_.CreateWidgetEntry(8)->widget;
+  AcsBlok* entry = set_.CreateWidgetEntry(8);
+  WidgetBase& child = *set_.CreateWidgetEntry(8)->widget;
+  WidgetBase& companion = *set_.CreateWidgetEntry(8)->widget;
+  WidgetBase& w = *entry->widget;
+  const uint32_t oldId = w.id;
+  parent.AddChild(0x42);
+  parent.AddChild(oldId);
+  w.parentId = parent.id;
+  w.AddChild(child.id);
+  w.companionId2 = companion.id;
+  w.propertyMask = 0;
+  set_.ChangeId(*entry, 0x1234);
+  EXPECT_EQ(w.id, 0x1234u);
+  EXPECT_EQ(parent.ChildIds()[1], 0x1234u);
+  EXPECT_EQ(parent.ChildIds()[0], 0x42u);
+  EXPECT_EQ(child.parentId, 0x1234u);
+  EXPECT_EQ(companion.parentId, 0x1234u);
+  EXPECT_NE(w.propertyMask & 0x1u, 0u);
+}
+
 // Settings bindings read and write a real settings file.
 class ControlSetIniTest : public ControlSetFixture {
 protected:
