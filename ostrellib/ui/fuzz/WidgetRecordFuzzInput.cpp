@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "ostrellib/core/TextTable.h"
 #include "ostrellib/files/ResourceFile.h"
 #include "ostrellib/graphic/DisplaySettings.h"
+#include "ostrellib/ui/ControlSet.h"
 #include "ostrellib/ui/WidgetBase.h"
 #include "ostrellib/ui/WidgetEnvironment.h"
 #include "ostrellib/ui/WidgetLayout.h"
@@ -55,6 +57,49 @@ private:
 
 int32_t EndOf(int32_t start, int32_t extent) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + extent, INT32_MIN, INT32_MAX));
+}
+
+// The root record shown as a screen of a control set, then every walk of the
+// set over what it loaded: records may name each other in any way.
+int RunControlSet() {
+  ActrlSez set;
+  set.resourceId = graphic::kDefaultContainer;
+  set.SetDesignSizes(480 | (272u << 16), 0);
+  WidgetLookup* previousLookup = SetWidgetLookup(&set);
+  SetScreenSize(800, 480);
+  set.ShowScreen(FuzzRootId(), kFuzzOtherId);
+  int loaded = 0;
+  if (AcsBlok* screen = set.CurrentScreen()) {
+    ++loaded;
+    WidgetBase& root = *screen->widget;
+    (void)set.Contains(kFuzzOtherId, nullptr);
+    (void)set.FindFocus(nullptr);
+    set.SetPressedTree(&root, true);
+    set.RedrawSubtree(root);
+    set.RefreshLists(root);
+    (void)set.CollectDirtyRect(ScreenRect{0, 0, 800, 480}, 800, 480);
+    for (uint32_t id : {FuzzRootId(), kFuzzChildId, kFuzzOtherId}) {
+      if (WidgetBase* w = set.Find(id)) {
+        (void)set.ScreenRect(*w);
+        w->Update();
+      }
+    }
+    const uint32_t copy = set.DuplicateSubtree(FuzzRootId(), 0);
+    if (copy != 0) {
+      TextTableRow row;
+      row.Init(0);
+      (void)set.CopyState(FuzzRootId(), copy, row);
+      (void)set.DeleteSubtree(copy);
+    }
+    set.DropUnused(nullptr);
+    set.ForgetId(kFuzzChildId);
+    (void)set.CollectDirtyRect(ScreenRect{0, 0, 800, 480}, 800, 480);
+    (void)set.MemoryUsage();
+    set.CloseTopScreen();
+  }
+  SetScreenSize(0, 0);
+  SetWidgetLookup(previousLookup);
+  return loaded;
 }
 
 int RunMode(const std::string& path, bool mapped) {
@@ -111,6 +156,7 @@ int RunMode(const std::string& path, bool mapped) {
     SetScreenSize(0, 0);
     SetWidgetLookup(previousLookup);
   }
+  loaded += RunControlSet();
   SetEngineConfiguration(previous);
   return loaded;
 }

@@ -1,7 +1,8 @@
 // The widget-record fuzz input: one byte-string split into three records (a
 // root's base record, its variant and a child's record), packed into a
 // container and read mapped and as a stream through the reader, the factory,
-// variants, the tree index, layout and drawing.
+// variants, the tree index, layout and drawing, and shown as a screen of a
+// control set whose walks, dirty collection and copies then run over it.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,9 @@ ResourceFile& TestContainer::Open(bool mapped, uint32_t identifier) {
   static std::atomic<int> serial{0};
   archive_fixtures::ContainerBuilder builder;
   for (const auto& [key, bytes] : records_) builder.AddNumbered(key.first, key.second, 0xFFFFFFFF, bytes);
+  for (const auto& [key, bytes] : overlays_) {
+    builder.AddNumbered(std::get<0>(key), std::get<1>(key), std::get<2>(key), bytes);
+  }
   for (const auto& [name, bytes] : pictures_) builder.AddNamed(name.c_str(), bytes);
   const std::string path = archive_fixtures::TempPath("widgets" + std::to_string(serial++) + ".res");
   archive_fixtures::WriteFile(path, builder.Build());

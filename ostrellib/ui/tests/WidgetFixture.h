@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ostrellib/files/ResourceFile.h"
@@ -23,6 +24,10 @@ using widget_records::RecordWriter;
 class TestContainer {
 public:
   void Record(uint32_t id, const Bytes& record, uint32_t variant = 0xFFFFFFFF) { records_[{id, variant}] = record; }
+  // A record under all three keys (a screen's overlay of a widget).
+  void Overlay(uint32_t id, uint32_t second, uint32_t third, const Bytes& record) {
+    overlays_[{id, second, third}] = record;
+  }
   void Picture(const std::string& name, const Bytes& bytes) { pictures_[name] = bytes; }
   void IconVariant(uint32_t variant) { iconVariant_ = variant; }
   // Writes the container and opens it; it serves as `identifier` of the
@@ -32,6 +37,7 @@ public:
 
 private:
   std::map<std::pair<uint32_t, uint32_t>, Bytes> records_;
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, Bytes> overlays_;
   std::map<std::string, Bytes> pictures_;
   std::unique_ptr<ResourceFile> file_;
   graphic::EngineConfiguration configuration_;

@@ -32,8 +32,9 @@ std::vector<Bytes> Seeds() {
 
 TEST(WidgetRecordFuzzReplay, SeedsLoadTheirWidgets) {
   for (const Bytes& seed : Seeds()) {
-    // The record through the factory and the laid-out root, in both modes.
-    EXPECT_EQ(FuzzWidgetRecords(seed.data(), seed.size()), 4);
+    // The record through the factory, the laid-out root and the root shown
+    // as a control set's screen, in both modes.
+    EXPECT_EQ(FuzzWidgetRecords(seed.data(), seed.size()), 6);
     const FuzzRecords records = SplitFuzzInput(seed.data(), seed.size());
     EXPECT_EQ(JoinFuzzInput(records), seed);
   }
