@@ -33,6 +33,10 @@ inline constexpr uint16_t kMarkPoi = 0x0800;           // point of interest or f
 inline constexpr uint16_t kMarkFavourite = 0x2000;
 inline constexpr uint16_t kMarkTrafficSign = 0x4000;
 
+// Alignments of SetAnchor: the box point that sits on the screen point.
+inline constexpr uint32_t kAlignCentre = 4;
+inline constexpr uint32_t kAlignBottomCentre = 7;
+
 // Levels from this one up are owned but never ordered, placed or drawn.
 inline constexpr uint8_t kUnorderedLevel = 128;
 

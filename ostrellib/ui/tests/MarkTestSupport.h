@@ -9,6 +9,7 @@
 #include "ostrellib/geomath/ShapeBuilder.h"
 #include "ostrellib/ui/AesBlok.h"
 #include "ostrellib/ui/MapMark.h"
+#include "ostrellib/ui/ScreenSwitcher.h"
 
 namespace ostrellib::ui::testing {
 
@@ -43,5 +44,22 @@ void SetShape(ARelement& element, const std::vector<TestPart>& parts);
 std::unique_ptr<AesBlok> MakeEntry(uint32_t cls, uint32_t subClass, const std::vector<TestPart>& parts = {});
 // The parts of a chain as lists of points.
 std::vector<TestPart> PartsOf(const ShapePart* chain);
+
+}  // namespace ostrellib::ui::testing
+
+namespace ostrellib::ui::testing {
+
+// Installs itself as the process-wide screen switcher while it lives and
+// keeps the idents it was asked for.
+class RecordingSwitcher : public ScreenSwitcher {
+public:
+  RecordingSwitcher() { SetScreenSwitcher(this); }
+  ~RecordingSwitcher() override { SetScreenSwitcher(nullptr); }
+  bool SwitchScreen(uint32_t ident) override {
+    idents.push_back(ident);
+    return true;
+  }
+  std::vector<uint32_t> idents;
+};
 
 }  // namespace ostrellib::ui::testing
