@@ -7,6 +7,8 @@
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/address/tests/MapFixtures.h"
 #include "ostrellib/ui/AreaLoader.h"
+#include "ostrellib/ui/BitmapMarks.h"
+#include "ostrellib/ui/TextMarks.h"
 #include "ostrellib/ui/DisplayList.h"
 #include "ostrellib/ui/DisplaySource.h"
 #include "platform/system/Tick.h"
@@ -348,6 +350,56 @@ TEST_F(AreaLoaderTest, ResetDropsTheSearch) {
   EXPECT_FALSE(loader.Step(list, elements, nullptr, 0));
   loader.SetQuery(Rect(0, 0, 100, 100), kQueryLevel);  // the zero rectangle holds nothing: a new search
   EXPECT_TRUE(loader.Pending());
+}
+
+}  // namespace
+}  // namespace ostrellib::ui
+
+namespace ostrellib::ui {
+namespace {
+
+class NamedPois : public PoiNameService {
+public:
+  bool PoiName(uint32_t mapTag, const AesBlok& source, std::string& name) override {
+    if (source.element.id != 5) return false;
+    name = "Museum on map " + std::to_string(mapTag);
+    return true;
+  }
+};
+
+// Marks name the map of their source element and ask the map's POI names.
+TEST_F(AreaLoaderTest, MarksNameTheMapsOfTheirElements) {
+  MapParams params;
+  params.mapTag = 2;
+  params.name = "Northland";
+  params.bounds = Bounds(Rect(0, 0, kSize, kSize));
+  MapArchiveWriter writer(params);
+  auto named = OpenWrittenMap(writer);
+  params.mapTag = 3;
+  params.name = "Eas";  // too short to show
+  MapArchiveWriter shortWriter(params);
+  auto shortNamed = OpenWrittenMap(shortWriter);
+  Use(named.get());
+  Use(shortNamed.get());
+
+  auto source = std::make_unique<AesBlok>();
+  source->element.kind = (2u << 16) | 0xB0;
+  source->element.id = 5;
+  ApoiBlok poi(40, source.get());
+  EXPECT_STREQ(poi.GetDisplayName(), "Northland");
+  EXPECT_EQ(poi.GetDescription(), nullptr);  // no POI name service
+  NamedPois names;
+  SetPoiNameService(&names);
+  EXPECT_STREQ(poi.GetDescription(), "Museum on map 2");
+  source->element.id = 6;
+  EXPECT_EQ(poi.GetDescription(), nullptr);
+  SetPoiNameService(nullptr);
+
+  source->element.kind = (3u << 16) | 0xB0;
+  EXPECT_STREQ(poi.GetDisplayName(), "");
+  AaddrBlok number(50, u"7", 1, source.get());
+  source->element.kind = (2u << 16) | 0xB0;
+  EXPECT_STREQ(number.GetDisplayName(), "Northland");
 }
 
 }  // namespace
