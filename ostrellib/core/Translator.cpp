@@ -10,6 +10,8 @@ using ostrellib::files::ReadLe32;
 namespace {
 Translator* g_translator = nullptr;
 constexpr uint32_t kMagic = 0x950412DEu;
+// Catalogue keys of the unit texts, in the order of UnitText.
+constexpr const char* kUnitKeys[kUnitTextCount] = {"unit\x04m", "unit\x04km", "unit\x04lb", "unit\x04t"};
 } // namespace
 
 Translator* GetTranslator() {
@@ -18,6 +20,15 @@ Translator* GetTranslator() {
 
 void SetTranslator(Translator* translator) {
   g_translator = translator;
+}
+
+const char* UnitTextOf(UnitText unit) {
+  static const Translator defaults;
+  return (g_translator != nullptr ? g_translator : &defaults)->Unit(unit);
+}
+
+void Translator::ReadUnitTexts() {
+  for (int i = 0; i < kUnitTextCount; ++i) units_[i] = TranslateText(this, kUnitKeys[i]);
 }
 
 const char* StripTextContext(const char* text) {
@@ -60,6 +71,7 @@ bool Translator::LoadCatalogue(const char* path) {
   count_ = count;
   sourceOffset_ = source;
   translationOffset_ = translation;
+  ReadUnitTexts();
   return true;
 }
 
@@ -67,6 +79,7 @@ void Translator::CloseCatalogue() {
   catalogue_.Close();
   view_ = nullptr;
   count_ = sourceOffset_ = translationOffset_ = 0;
+  ReadUnitTexts();
 }
 
 void Translator::AddAvailableCatalogue(const std::string& language, const std::string& path) {

@@ -2,6 +2,11 @@
 // GNU gettext .mo file, little-endian) mapped into memory. Texts may carry a
 // context prefix (context, 0x04, message) that is removed when no
 // translation is found. The wizard installs no translator.
+//
+// It also keeps one ready text per unit that the display engine writes
+// after a number (the scale bar's labels, lengths and weights): read from the
+// catalogue when one is loaded (the keys "unit", 0x04, then "m", "km", "lb"
+// or "t"), else those short forms themselves.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,10 @@
 #include <vector>
 
 #include "ostrellib/files/MemoryMappedFile.h"
+
+// The units with a ready text.
+enum class UnitText { kMetres = 0, kKilometres = 1, kPounds = 2, kTonnes = 3 };
+inline constexpr int kUnitTextCount = 4;
 
 class Translator {
 public:
@@ -25,6 +34,9 @@ public:
   void SetLanguages(const std::vector<std::string>& names);
   void AddAvailableCatalogue(const std::string& language, const std::string& path);
 
+  // The unit's ready text: the catalogue's when it has one, else the default.
+  const char* Unit(UnitText unit) const { return units_[static_cast<int>(unit)].c_str(); }
+
   const std::string& CurrentLanguage() const { return language_; }
   bool IsLoaded() const { return catalogue_.IsMapped(); }
   uint32_t StringCount() const { return count_; }
@@ -32,6 +44,8 @@ public:
 private:
   // The string of entry `index` of the table at `tableOffset`, or null when it lies outside the file.
   const char* StringAt(uint32_t tableOffset, uint32_t index) const;
+  // Reads the unit texts from the catalogue (the defaults without one).
+  void ReadUnitTexts();
 
   std::string language_;
   std::map<std::string, std::string> available_;
@@ -40,6 +54,7 @@ private:
   uint32_t count_ = 0;
   uint32_t sourceOffset_ = 0;
   uint32_t translationOffset_ = 0;
+  std::string units_[kUnitTextCount] = {"m", "km", "lb", "t"};
 };
 
 // The process-wide translator; null unless one is installed (the wizard installs none).
@@ -48,5 +63,7 @@ void SetTranslator(Translator* translator);
 
 // The translation of the text, or the text without its context prefix.
 const char* TranslateText(const Translator* translator, const char* text);
+// The unit's ready text from the installed translator, or the default without one.
+const char* UnitTextOf(UnitText unit);
 // The fallback without a translator: the part after the first 0x04, or the text; "" for null.
 const char* StripTextContext(const char* text);

@@ -33,6 +33,10 @@ public:
   virtual WidgetBase* Create(uint32_t id) = 0;
   // Loads the records of an id into a widget; false when it has none.
   virtual bool Load(WidgetBase& widget, uint32_t id) = 0;
+  // A new widget of the type code under a fresh id that the lookup owns and
+  // finds from then on (a table's generated cells); null when it cannot make
+  // one.
+  virtual WidgetBase* CreateWidget(uint32_t /*type*/) { return nullptr; }
   // The design screen sizes (width low 16 bits, height high 16 bits).
   virtual uint32_t LandscapeDesignSize() const = 0;
   virtual uint32_t PortraitDesignSize() const = 0;

@@ -94,3 +94,24 @@ TEST(Translator, SetLanguagesNormalisesNamesAndTheLastMatchWins) {
 }
 
 } // namespace
+
+TEST(Translator, UnitTextsComeFromTheCatalogueOrTheDefaults) {
+  const UnitText units[] = {UnitText::kMetres, UnitText::kKilometres, UnitText::kPounds, UnitText::kTonnes};
+  const char* defaults[] = {"m", "km", "lb", "t"};
+  ASSERT_EQ(GetTranslator(), nullptr);
+  for (int i = 0; i < kUnitTextCount; ++i) EXPECT_STREQ(UnitTextOf(units[i]), defaults[i]);
+
+  // Keys sorted by their bytes; pounds left out of this catalogue.
+  const std::string path = "/tmp/lmv_catalogue_units_" + std::to_string(getpid()) + ".mo";
+  std::ofstream(path, std::ios::binary) << Catalogue(
+      {{"unit\x04km", " Kilometer"}, {"unit\x04m", " Meter"}, {"unit\x04t", " Tonnen"}});
+  Translator translator;
+  ASSERT_TRUE(translator.LoadCatalogue(path.c_str()));
+  SetTranslator(&translator);
+  const char* loaded[] = {" Meter", " Kilometer", "lb", " Tonnen"};
+  for (int i = 0; i < kUnitTextCount; ++i) EXPECT_STREQ(UnitTextOf(units[i]), loaded[i]);
+  translator.CloseCatalogue();
+  for (int i = 0; i < kUnitTextCount; ++i) EXPECT_STREQ(UnitTextOf(units[i]), defaults[i]);
+  SetTranslator(nullptr);
+  std::remove(path.c_str());
+}
