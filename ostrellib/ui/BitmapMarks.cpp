@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ostrellib/core/Translator.h"
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ImageCache.h"
@@ -9,6 +10,7 @@
 #include "ostrellib/ui/MapStyle.h"
 #include "ostrellib/ui/ScreenSwitcher.h"
 #include "ostrellib/ui/TmcEvents.h"
+#include "ostrellib/ui/UnitFormat.h"
 
 namespace ostrellib::ui {
 namespace {
@@ -17,6 +19,14 @@ namespace {
 constexpr uint32_t kSignFlag = 1;
 
 PoiNameService* g_poiNames = nullptr;
+bool g_imperial = false;
+
+// Sign kinds: three dimension limits and a weight limit.
+constexpr int32_t kFirstLengthSign = 1;
+constexpr int32_t kLastLengthSign = 3;
+constexpr int32_t kWeightSign = 4;
+constexpr uint8_t kLengthPrecision = 2;
+constexpr uint8_t kWeightPrecision = 3;
 
 void ReleaseToCache(Image* image) {
   if (image == nullptr) return;
@@ -25,7 +35,19 @@ void ReleaseToCache(Image* image) {
 
 void Switch(uint32_t ident) { SwitchScreenIfAny(CurrentScreenSwitcher(), ident); }
 
+// The text through the translation catalogue when one is loaded.
+const char* Translated(const char* text) {
+  const Translator* translator = GetTranslator();
+  // The empty key names a catalogue's header, not a text.
+  if (translator == nullptr || !translator->IsLoaded() || *text == 0) return text;
+  const char* translated = translator->Translate(text);
+  return translated != nullptr ? translated : text;
+}
+
 }  // namespace
+
+bool ImperialUnits() { return g_imperial; }
+void SetImperialUnits(bool imperial) { g_imperial = imperial; }
 
 PoiNameService* CurrentPoiNameService() { return g_poiNames; }
 void SetPoiNameService(PoiNameService* service) { g_poiNames = service; }
@@ -92,7 +114,7 @@ const char* AfavBlock::GetDescription() {
     Switch(kNoFavouriteScreen);
     return nullptr;
   }
-  description_ = record_.name.c_str();
+  description_ = Translated(record_.name.c_str());
   return description_.c_str();
 }
 
@@ -152,7 +174,7 @@ void AtmcBlok::Draw(ostrellib::graphic::Painter* painter, uint32_t, int32_t x, i
 }
 
 const char* AtmcBlok::GetDescription() {
-  description_ = TmcEventText(eventCode_);
+  description_ = Translated(TmcEventText(eventCode_));
   return description_.c_str();
 }
 
@@ -188,6 +210,20 @@ void TrafficSign::Draw(ostrellib::graphic::Painter* painter, uint32_t, int32_t x
   const int32_t textDy = iconHeight > textHeight ? (iconHeight - textHeight) >> 1 : 0;
   painter->DrawBitmap(x + iconDx, y + iconDy, bitmap_, clip);
   DrawTextAt(painter, x + textDx, y + textOffsetY + textDy, font, clip);
+}
+
+const char* TrafficSign::GetDescription() {
+  Astring text;
+  if (kind_ >= kFirstLengthSign && kind_ <= kLastLengthSign) {
+    FormatLength(text, g_imperial, value_, kLengthPrecision, /*withoutUnit=*/false);
+  } else if (kind_ == kWeightSign) {
+    FormatWeight(text, g_imperial, value_, kWeightPrecision);
+  } else {
+    description_.clear();
+    return nullptr;
+  }
+  description_ = text.c_str();
+  return description_.c_str();
 }
 
 // ---- Street and line names ------------------------------------------------------

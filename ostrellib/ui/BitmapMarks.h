@@ -158,6 +158,10 @@ public:
   void Measure(ostrellib::graphic::Painter* painter, const MapStyle& style, uint32_t context) override;
   void Draw(ostrellib::graphic::Painter* painter, uint32_t drawContext, int32_t x, int32_t y,
             const ScreenRect& clip) override;
+  // Kinds 1-3 (height, width, length limits in millimetres) as a length,
+  // kind 4 (a weight limit in kilograms) as a weight, in the process-wide
+  // units; null for any other kind.
+  const char* GetDescription() override;
   int32_t Kind() const { return kind_; }
   int32_t Value() const { return value_; }
 
@@ -168,7 +172,13 @@ private:
   int32_t kind_;
   int32_t value_;
   AesBlok* source_;
+  std::string description_;
 };
+
+// The process-wide units setting of the texts marks describe themselves
+// with: metric (the default) or imperial.
+bool ImperialUnits();
+void SetImperialUnits(bool imperial);
 
 // A street's name with its road icon below it, placed along the road's entries.
 class AstreetBlok : public LineLabelMark<AmsBitmapTextBlok> {

@@ -440,3 +440,33 @@ TEST(MapMark, LineLabelEntriesGrowAndShrinkBy16) {
 
 }  // namespace
 }  // namespace ostrellib::ui
+
+namespace ostrellib::ui {
+namespace {
+
+TEST(MapMark, TrafficSignDescriptions) {
+  struct Case {
+    int32_t kind;
+    int32_t value;
+    bool imperial;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 4250, false, "4.25m"}, {2, 1803, true, "5'10\""}, {3, 12000, false, "12.00m"},
+      {4, 3250, false, "3.25t"}, {4, 1000, true, "2205lb"}, {0, 100, false, nullptr}, {5, 100, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SetImperialUnits(c.imperial);
+    TrafficSign sign(u"", 0, c.kind, c.value, nullptr);
+    const char* text = sign.GetDescription();
+    if (c.text == nullptr) {
+      EXPECT_EQ(text, nullptr) << c.kind;
+    } else {
+      EXPECT_STREQ(text, c.text) << c.kind << " " << c.value;
+    }
+  }
+  SetImperialUnits(false);
+}
+
+}  // namespace
+}  // namespace ostrellib::ui
