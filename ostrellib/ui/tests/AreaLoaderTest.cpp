@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -400,6 +401,63 @@ TEST_F(AreaLoaderTest, MarksNameTheMapsOfTheirElements) {
   AaddrBlok number(50, u"7", 1, source.get());
   source->element.kind = (2u << 16) | 0xB0;
   EXPECT_STREQ(number.GetDisplayName(), "Northland");
+}
+
+}  // namespace
+}  // namespace ostrellib::ui
+
+namespace ostrellib::ui {
+namespace {
+
+// Element records with bytes flipped: the loader and the view shapes of
+// whatever decodes stay inside their buffers (the sanitizer build checks).
+TEST_F(AreaLoaderTest, DamagedElementRecordsLoadSafely) {
+  MapParams params;
+  params.mapTag = 1;
+  params.bounds = Bounds(Rect(0, 0, kSize, kSize));
+  GrafWriter graf(params);
+  for (int32_t i = 0; i < 40; ++i) {
+    ElementSpec road = Road(1000 + i * 5000, 1000 + (i % 7) * 9000, uint32_t(i + 1));
+    road.roadAttributes = {uint8_t(i), 0x60, 0, 0x04};
+    road.references = {uint32_t(i)};
+    road.flags |= 0x40;
+    graf.Add(road);
+  }
+  TreeNodeSpec root;
+  root.rect = params.bounds;
+  root.fieldA = 15;
+  root.fieldC = 15;
+  root.end = uint32_t(graf.Data().size());
+  const Bytes tree = EncodeTree(root, params.categoryCount);
+  std::mt19937 random(35);
+  ShapeBuilder work(AesBlok::kViewShapeGrowth);
+  const GeoRect view = Rect(0, 0, kSize / 2, kSize / 2);
+  size_t loaded = 0;
+  for (int round = 0; round < 150; ++round) {
+    Bytes damaged = graf.Data();
+    for (int flips = 0; flips < 6; ++flips) damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
+    MapArchiveWriter writer(params);
+    writer.SetSection(Tag("GRAF"), damaged);
+    writer.SetSection(Tag("TREE"), tree);
+    auto map = OpenWrittenMap(writer);
+    ASSERT_NE(map, nullptr);
+    MapSet maps;
+    maps.Add(map.get());
+    SetMapSet(&maps);
+    DisplayList damagedList;
+    AreaLoader fresh;
+    FrozenTick tick(0);
+    engine.mode = round % 4;
+    fresh.SetQuery(Rect(0, 0, kSize, kSize), kQueryLevel);
+    fresh.Step(damagedList, elements, &engine, 0);
+    for (AesBlok* entry = damagedList.Head(); entry != nullptr; entry = DisplayList::NextEntry(entry)) {
+      entry->BuildViewShape(12, &view, nullptr, 0, work);
+      entry->SetLevel(6, work);
+    }
+    loaded += damagedList.Count();
+    SetMapSet(nullptr);
+  }
+  EXPECT_GT(loaded, 0u);
 }
 
 }  // namespace
