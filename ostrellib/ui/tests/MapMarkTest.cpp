@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ostrellib/favorites/FavCat.h"
+#include "ostrellib/favorites/tests/FavoritesFixtures.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/ui/BitmapMarks.h"
 #include "ostrellib/ui/MapStyle.h"
@@ -14,6 +15,7 @@
 #include "ostrellib/ui/TmcEvents.h"
 #include "ostrellib/ui/tests/MarkTestSupport.h"
 #include "tests/display/RecordingPainter.h"
+#include "tests/maps/ArchiveFixtures.h"
 
 namespace ostrellib::ui {
 namespace {
@@ -466,6 +468,31 @@ TEST(MapMark, TrafficSignDescriptions) {
     }
   }
   SetImperialUnits(false);
+}
+
+}  // namespace
+}  // namespace ostrellib::ui
+
+namespace ostrellib::ui {
+namespace {
+
+TEST(MapMark, AFavouriteReadFromItsCategoryGivesItsMarkIdAndName) {
+  const std::string path = archive_fixtures::TempPath("marks_favourites.db");
+  ostrellib::favorites::testing::FixtureCategory fixture;
+  fixture.favorites = {{"Bakery", 4500000, 2250000, std::nullopt}, {"", 4500100, 2250100, std::nullopt}};
+  ostrellib::favorites::testing::WriteCategory(path, fixture);
+  ostrellib::favorites::FavCat category;
+  ASSERT_TRUE(category.Open(Astring(path.c_str())));
+  category.SetCategoryId(3);
+
+  AfavBlock bakery(1, &category);
+  EXPECT_EQ(bakery.GetMarkId(), 0x03000001u);
+  EXPECT_STREQ(bakery.GetDescription(), "Bakery");
+  AfavBlock unnamed(2, &category);
+  EXPECT_STREQ(unnamed.GetDescription(), "");
+  AfavBlock missing(9, &category);
+  EXPECT_EQ(missing.GetMarkId(), AfavBlock::kNoMarkId);
+  category.CloseStatements();
 }
 
 }  // namespace
