@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -42,15 +43,25 @@ void SaveScreenshot(QWidget& widget, const std::string& name) {
   EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, QString::fromStdString(name))) << name;
 }
 
-template <typename T>
-T* RunningDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = dynamic_cast<T*>(widget); dialog != nullptr && dialog->IsRunningModal() && !dialog->IsEnded()) {
-      return dialog;
-    }
+// Calls `shown` with every window as it is being shown, for its lifetime.
+class ShowWatch : public QObject {
+public:
+  explicit ShowWatch(std::function<void(QWidget&)> shown) : shown_(std::move(shown)) {
+    qApp->installEventFilter(this);
   }
-  return nullptr;
-}
+  ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow()) shown_(*widget);
+    }
+    return false;
+  }
+
+private:
+  std::function<void(QWidget&)> shown_;
+};
 
 // What the user saw while the command ran.
 struct Seen {
@@ -146,30 +157,26 @@ protected:
   }
 
   // Clicks the page's action button as a user; screenshots of the dialogs
-  // on the way.
+  // on the way. Each dialog is caught as it is shown: a copy onto a card can
+  // end before any timer of a busy machine would have fired.
   Seen ClickInstall(const std::string& shots, std::function<void(DlgDownload&)> duringDownload = nullptr) {
     seen = Seen();
-    auto poll = std::make_shared<std::function<void()>>();
     bool downloadSeen = false;
     bool copySeen = false;
-    *poll = [&, poll] {
-      if (!*poll) return;  // the click has returned: nothing here may be touched
-      if (auto* download = RunningDialog<DlgDownload>(); download != nullptr && !downloadSeen) {
+    ShowWatch watch([&](QWidget& shown) {
+      if (auto* download = dynamic_cast<DlgDownload*>(&shown); download != nullptr && !downloadSeen) {
         downloadSeen = true;
         seen.mainHiddenDuringDownload = !host.isVisible();
         SaveScreenshot(*download, Name(shots + "_download"));
         if (duringDownload) duringDownload(*download);
       }
-      if (auto* copy = RunningDialog<DlgInstStep3>(); copy != nullptr && !copySeen) {
+      if (auto* copy = dynamic_cast<DlgInstStep3*>(&shown); copy != nullptr && !copySeen) {
         copySeen = true;
         seen.mainHiddenDuringCopy = !host.isVisible();
         SaveScreenshot(*copy, Name(shots + "_copy"));
       }
-      if (!copySeen) QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
     page->ControlAs<QPushButton>(TabInstall::kIdInstall)->click();
-    *poll = nullptr;
     return seen;
   }
 
