@@ -51,11 +51,11 @@ DlgInstStep2::DlgInstStep2(bool targetIsDevice, uint64_t requiredBytes)
     : DialogBase(Step2Template()), targetIsDevice_(targetIsDevice), requiredBytes_(requiredBytes) {}
 
 QString DlgInstStep2::DeviceItemText(const MountPoint& storage) {
-  return QStringLiteral(" %1 (%2 MB)").arg(TextOfAstring(storage.name), MegabytesText(storage.free));
+  return QStringLiteral(" %1 (%2)").arg(TextOfAstring(storage.name), WizardMegabytesText(storage.free));
 }
 
 QString DlgInstStep2::CardItemText(const LogicalDrive& drive) {
-  return QStringLiteral("%1 (%2 MB)").arg(TextOfAstring(drive.root), MegabytesText(drive.free));
+  return QStringLiteral("%1 (%2)").arg(TextOfAstring(drive.root), WizardMegabytesText(drive.free));
 }
 
 bool DlgInstStep2::OnInitDialog() {
@@ -67,8 +67,8 @@ bool DlgInstStep2::OnInitDialog() {
 
 void DlgInstStep2::OnFirstActivation() {
   if (requiredBytes_ != 0) {
-    SetControlText(kIdSizeLabel, platform::ui::LookUpText("DLG_IS2_REQSPACE") + " " + MegabytesText(requiredBytes_) +
-                                     " MB");
+    SetControlText(kIdSizeLabel,
+                   platform::ui::LookUpText("DLG_IS2_REQSPACE") + " " + WizardMegabytesText(requiredBytes_));
   } else {
     SetControlText(kIdSizeLabel, platform::ui::LookUpText("DLG_IS2_ENOUGHSPACE"));
   }

@@ -8,6 +8,7 @@
 #include <QIcon>
 
 #include "platform/ui/DialogTexts.h"
+#include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 #include "tools/lumavika_wizard/pages/GridImages.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
 #include "updaterlib/GroupModel.h"
@@ -169,8 +170,8 @@ void InstallGrid::AddPackageRows(const updaterlib::PackageModel& packages, QTree
 
     const QString text = NameWithDescription(packages.GetText(row, PackageModel::kName),
                                              packages.GetText(row, PackageModel::kDescription));
-    QTreeWidgetItem* item =
-        AddStyledRow(parent, {text, QString::fromStdString(MegabytesText(info.size))}, checked, &style);
+    const QString size = QString::fromStdString(MegabytesText(info.size, WizardDecimalSeparator()));
+    QTreeWidgetItem* item = AddStyledRow(parent, {text, size}, checked, &style);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, kPackageIdRole, id);
     item->setData(0, kPackageRowRole, true);
@@ -229,12 +230,14 @@ void InstallGrid::UpdateSummary() {
     if (info.operation != kOperationNone) hasSelection_ = true;
   }
   if (summaryAttached_) {
+    const char separator = WizardDecimalSeparator();
     if (summaryLabel1_) {
       summaryLabel1_->setText(QString::fromStdString(
-          SummaryText(summaryPrefix1_.toStdString(), static_cast<int64_t>(selectedBytes_))));
+          SummaryText(summaryPrefix1_.toStdString(), static_cast<int64_t>(selectedBytes_), separator)));
     }
     if (summaryLabel2_) {
-      summaryLabel2_->setText(QString::fromStdString(SummaryText(summaryPrefix2_.toStdString(), BytesNeeded())));
+      summaryLabel2_->setText(
+          QString::fromStdString(SummaryText(summaryPrefix2_.toStdString(), BytesNeeded(), separator)));
     }
   }
   UpdateActionButton();

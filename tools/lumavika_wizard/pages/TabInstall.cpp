@@ -15,6 +15,7 @@
 #include "platform/ui/DialogTexts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
@@ -274,7 +275,8 @@ void TabInstall::UpdateTargetLabel() {
     name = SelectedLogicalDrive.root.c_str();
   }
   const std::string prefix = LookUpText("DLG_TI_TARGET").toStdString();
-  SetControlText(kIdTargetLabel, QString::fromStdString(TargetLabelText(prefix, name, freeBytes)));
+  const std::string label = TargetLabelText(prefix, name, freeBytes, WizardDecimalSeparator());
+  SetControlText(kIdTargetLabel, QString::fromStdString(label));
 }
 
 void TabInstall::SetMode(bool uninstall) {
