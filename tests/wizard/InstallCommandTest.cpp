@@ -5,6 +5,7 @@
 // Install two packages, then remove one on the uninstall page; a cancelled
 // download; the space check.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/targets/WizardPackageTransactionFactory.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 #include "tools/lumavika_wizard/ui/WizardTexts.h"
@@ -269,6 +271,53 @@ TEST_P(InstallCommandTest, SpaceCheckTakesFreeAndTotalBytes) {
     EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_ERROR");
     EXPECT_TRUE(host.isVisible());
   }
+}
+
+// Besides the packages' files the run writes the package database to the
+// target (a new copy whole beside the old one before it replaces it) and
+// "package.dat". A storage whose free space lies between the selection alone
+// and the selection with those is refused before anything starts; with room
+// for everything the run completes. The handheld's storage really has that
+// capacity, its figures read through the agent as the page reads them.
+TEST_P(InstallCommandTest, SpaceCheckCountsTheDatabaseAndPackageDat) {
+  OpenPage(false);
+  Check({"alpha"});
+  const uint64_t selection = 43000;
+  const uint64_t beside = page->Factory()->BytesWrittenBesidePackages();
+  const uint64_t database = std::filesystem::file_size(WorkingFolder() + "packages");
+  EXPECT_EQ(beside, 2 * database + std::string(kPackageDat).size());
+  // What the handheld's own storage holds already (the agent): its capacity
+  // is set to that plus what the case leaves free.
+  uint64_t used = 0;
+  auto leaveFree = [&](uint64_t free) {
+    if (GetParam()) {
+      Control("Capacity=" + std::to_string(used + free) + "\nCards=Storage Card:32M\n");
+      RefreshSelectedStorage();
+    } else {
+      SetSpace(free, 1 << 30);
+    }
+  };
+  if (GetParam()) {
+    Control("Capacity=64M\nCards=Storage Card:32M\n");
+    RefreshSelectedStorage();
+    used = (64ull << 20) - SelectedMountPoint.free;
+  }
+
+  leaveFree(selection + beside / 2);
+  {
+    ScriptedPrompts prompts;
+    page->OnInstall();
+    EXPECT_EQ(seen.results, 0);  // nothing ran
+    ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+    EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_NOSPACE");
+    EXPECT_TRUE(FilesBelow(productFolder).empty());
+  }
+
+  leaveFree(selection + beside);
+  const Seen install = ClickInstall("command_exact_space");
+  EXPECT_EQ(install.results, 1);
+  EXPECT_TRUE(install.succeeded);
+  ExpectInstalled({"alpha"});
 }
 
 // The hidden check button: the check dialog closes by itself, then the

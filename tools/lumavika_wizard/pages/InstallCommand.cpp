@@ -42,7 +42,13 @@ void ShowCommandBox(QWidget* parent, const char* captionKey, const char* textKey
 void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) {
   const BaseStorage& storage =
       TargetIsDevice ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
-  if (!StorageHasRoom(storage, page.Grid().BytesNeeded())) {
+  // A selection that adds to the target needs room for what the run writes
+  // besides the packages, the database and "package.dat", too: without it
+  // the run would fail half-way. One that frees space passes as it is,
+  // however full the storage.
+  int64_t needed = page.Grid().BytesNeeded();
+  if (needed > 0 && page.Factory()) needed += static_cast<int64_t>(page.Factory()->BytesWrittenBesidePackages());
+  if (!StorageHasRoom(storage, needed)) {
     ShowCommandBox(&page, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbOk | platform::ui::kMbIconError);
     return;
   }
