@@ -71,12 +71,24 @@ protected:
     qputenv("LMV_CARD_ROOTS", (config_ / "card").string().c_str());
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
+    WriteLanguageSetting(nullptr);
+    ResetTempDataFolderForTesting();
+    GetTempDataFolder();  // kept for the test, whatever it does to the settings file
   }
-  void TearDown() override { platform::ui::ClearQuitMessage(); }
+  void TearDown() override {
+    platform::ui::ClearQuitMessage();
+    ResetTempDataFolderForTesting();
+  }
 
+  // The settings file with the language (none: the user's locale decides)
+  // and the test's own working folder, so that copies of this test running
+  // side by side never share one.
   void WriteLanguageSetting(const char* value) {
     fs::create_directories(config_ / "Ostrel Software");
-    std::ofstream(config_ / "Ostrel Software" / "LumavikaWizard.ini") << "[LumavikaWizard]\nLanguage=" << value << "\n";
+    fs::create_directories(config_ / "work");
+    std::ofstream settings(config_ / "Ostrel Software" / "LumavikaWizard.ini");
+    settings << "[LumavikaWizard]\nTempDir=" << (config_ / "work").string() << "\n";
+    if (value != nullptr) settings << "Language=" << value << "\n";
   }
 
   // Runs the wizard with the arguments: the target choice takes the card
