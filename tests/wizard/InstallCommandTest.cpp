@@ -4,12 +4,15 @@
 // dialogs; the closing result is recorded where the result dialog runs.
 // Install two packages, then remove one on the uninstall page; a cancelled
 // download; the space check.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/e2e/InstallFixture.h"
 #include "tests/support/GuiTestTools.h"
+#include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
@@ -45,30 +49,43 @@ void SaveScreenshot(QWidget& widget, const std::string& name) {
   EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, QString::fromStdString(name))) << name;
 }
 
-// Calls `shown` with every window as it is being shown, for its lifetime.
-class ShowWatch : public QObject {
+// Calls `changed` with every window as it is being shown (true) or hidden
+// (false), for its lifetime.
+class WindowWatch : public QObject {
 public:
-  explicit ShowWatch(std::function<void(QWidget&)> shown) : shown_(std::move(shown)) {
+  explicit WindowWatch(std::function<void(QWidget&, bool shown)> changed) : changed_(std::move(changed)) {
     qApp->installEventFilter(this);
   }
-  ~ShowWatch() override { qApp->removeEventFilter(this); }
+  ~WindowWatch() override { qApp->removeEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    const bool shown = event->type() == QEvent::Show;
+    if ((shown || event->type() == QEvent::Hide) && watched->isWidgetType()) {
       auto* widget = static_cast<QWidget*>(watched);
-      if (widget->isWindow()) shown_(*widget);
+      if (widget->isWindow()) changed_(*widget, shown);
     }
     return false;
   }
 
 private:
-  std::function<void(QWidget&)> shown_;
+  std::function<void(QWidget&, bool)> changed_;
 };
+
+// The identity of a file on disk: it changes when the file is replaced.
+uint64_t FileIdentity(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_ino) : 0;
+}
 
 // What the user saw while the command ran.
 struct Seen {
   bool mainHiddenDuringDownload = false;
   bool mainHiddenDuringCopy = false;
+  // The splash over the copy of the database back to the target: shown with
+  // the wait cursor, and the target's database replaced while it was up.
+  int splashes = 0;
+  bool busyUnderSplash = false;
+  bool databaseReplacedUnderSplash = false;
   int results = 0;  // closing results shown
   bool succeeded = false;
   bool uninstall = false;
@@ -165,14 +182,27 @@ protected:
     seen = Seen();
     bool downloadSeen = false;
     bool copySeen = false;
-    ShowWatch watch([&](QWidget& shown) {
-      if (auto* download = dynamic_cast<DlgDownload*>(&shown); download != nullptr && !downloadSeen) {
+    uint64_t databaseAtSplash = 0;
+    WindowWatch watch([&](QWidget& window, bool shown) {
+      if (dynamic_cast<ConnDevSplashDlg*>(&window) != nullptr) {
+        if (shown) {
+          ++seen.splashes;
+          seen.busyUnderSplash = QApplication::overrideCursor() != nullptr &&
+                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor && !host.isVisible();
+          databaseAtSplash = FileIdentity(TargetDatabasePath());
+        } else {
+          seen.databaseReplacedUnderSplash = FileIdentity(TargetDatabasePath()) != databaseAtSplash;
+        }
+        return;
+      }
+      if (!shown) return;
+      if (auto* download = dynamic_cast<DlgDownload*>(&window); download != nullptr && !downloadSeen) {
         downloadSeen = true;
         seen.mainHiddenDuringDownload = !host.isVisible();
         SaveScreenshot(*download, Name(shots + "_download"));
         if (duringDownload) duringDownload(*download);
       }
-      if (auto* copy = dynamic_cast<DlgInstStep3*>(&shown); copy != nullptr && !copySeen) {
+      if (auto* copy = dynamic_cast<DlgInstStep3*>(&window); copy != nullptr && !copySeen) {
         copySeen = true;
         seen.mainHiddenDuringCopy = !host.isVisible();
         SaveScreenshot(*copy, Name(shots + "_copy"));
@@ -207,6 +237,10 @@ TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
   EXPECT_TRUE(install.succeeded);
   EXPECT_FALSE(install.uninstall);
   EXPECT_TRUE(install.mainHiddenDuringResult);
+  // The database went back to the target under the busy splash.
+  EXPECT_EQ(install.splashes, 1);
+  EXPECT_TRUE(install.busyUnderSplash);
+  EXPECT_TRUE(install.databaseReplacedUnderSplash);
   EXPECT_TRUE(host.isVisible());
   ExpectInstalled({"alpha", "gamma"});
   EXPECT_TRUE(NoFileInPlace(productFolder, Package("beta")));
@@ -222,6 +256,9 @@ TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
   EXPECT_EQ(removal.results, 1);
   EXPECT_TRUE(removal.succeeded);
   EXPECT_TRUE(removal.uninstall);
+  EXPECT_EQ(removal.splashes, 1);
+  EXPECT_TRUE(removal.busyUnderSplash);
+  EXPECT_TRUE(removal.databaseReplacedUnderSplash);
   ExpectInstalled({"gamma"});
   EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
   const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());

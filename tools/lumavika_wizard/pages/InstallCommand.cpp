@@ -9,6 +9,7 @@
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
@@ -71,8 +72,12 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
       if (copied == kResultDone || copied == kResultCancelled) {
         // The copy dialog ends only once the service has stopped, so the
         // database goes back true of the files, after a failed or cancelled
-        // copy as well.
-        if (page.Factory()) page.Factory()->CopyDBtoTarget();
+        // copy as well. On a slow handheld that takes seconds, with the main
+        // window still hidden: the splash says what the wizard does.
+        if (page.Factory()) {
+          BusySplash busy("SPLASH_WRITEDB_1");
+          page.Factory()->CopyDBtoTarget();
+        }
         result(copied == kResultDone);
       }
     }

@@ -282,9 +282,11 @@ void TabInstall::UpdateTargetLabel() {
 void TabInstall::SetMode(bool uninstall) {
   grid_->SetUninstallMode(uninstall);
   if (!isVisible()) return;
-  OnRefresh();
+  // The page shows its new mode first: the refresh asks the handheld and
+  // may take a while, under the busy cursor.
   ShowControl(kIdGetAvailableItems, !uninstall);
   SetControlText(kIdInstall, LookUpText(uninstall ? "DLG_TI_BTN_UNINSTALL" : "DLG_TI_BTN_INSTALL"));
+  OnRefresh();
 }
 
 bool TabInstall::IsUninstallMode() const { return grid_ != nullptr && grid_->UninstallMode(); }
@@ -320,7 +322,8 @@ void TabInstall::OnInstall() {
 void TabInstall::OnCheckInstallFiles() { RunInstalledFilesCheck(*this); }
 
 void TabInstall::OnRefresh() {
-  platform::ui::BusyCursor busy;
+  // Over the shown window: asking a slow handheld for its space takes a while.
+  platform::ui::BusyCursor busy(window());
   RefreshSelectedStorage();
   UpdateTargetLabel();
   update();

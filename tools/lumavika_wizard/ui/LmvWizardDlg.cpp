@@ -232,12 +232,12 @@ void LmvWizardDlg::OnCommand(int id) {
   if (installPage_ == nullptr) return;
   switch (id) {
     case kIdInstall:
-      SetInstallPageMode(false);
-      ShowTab(installPage_.get(), kInstallPagePosition);
-      break;
     case kIdUninstall:
-      SetInstallPageMode(true);
+      // The buttons show the new mode before the page refreshes (which asks
+      // the handheld, under the busy cursor).
+      uninstallMode_ = id == kIdUninstall;
       ShowTab(installPage_.get(), kInstallPagePosition);
+      SetInstallPageMode(uninstallMode_);
       break;
     case kIdFavorites:
       ShowTab(favoritesPage_.get(), kFavoritesPagePosition);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
@@ -250,6 +252,44 @@ TEST_F(MainDialogTest, ASecondCopyOnTheWorkingFolderSaysSoAndEndsTouchingNothing
   EXPECT_TRUE(heldWhileRunning);
   platform::FolderLock after;
   EXPECT_EQ(after.TryLock(working, kWorkingFolderLockName), platform::FolderLock::Result::kLocked);
+}
+
+// Switching to the uninstall page refreshes the target's free space, which
+// on a slow handheld takes a while. Meanwhile the window is shown with its
+// new mode drawn, under the wait cursor: work that was waiting for the
+// user-interface thread (here the test's timer) is done before the refresh.
+TEST_F(MainDialogTest, SwitchingPagesShowsTheNewModeUnderTheBusyCursor) {
+  ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::ui::kIdYes);
+  struct During {
+    bool seen = false;
+    bool busy = false;
+    bool visible = false;
+    bool uninstallMarked = false;
+    QString action;
+  } during;
+  bool switching = false;
+  RunWizard({u"/opt/lmv/lmv_wizard"}, [&](LmvWizardDlg& dialog) {
+    switching = true;
+    QTimer::singleShot(0, &dialog, [&] {
+      if (!switching) return;
+      during.seen = true;
+      during.busy = QApplication::overrideCursor() != nullptr &&
+                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      during.visible = dialog.isVisible() && dialog.InstallPage()->isVisible();
+      during.uninstallMarked = dialog.ControlAs<IconButton>(LmvWizardDlg::kIdUninstall)->HasSelectedMark();
+      during.action = dialog.InstallPage()->ControlText(TabInstall::kIdInstall);
+    });
+    dialog.ControlAs<QPushButton>(LmvWizardDlg::kIdUninstall)->click();
+    switching = false;
+    dialog.close();  // answered yes
+  });
+  ASSERT_TRUE(during.seen);
+  EXPECT_TRUE(during.busy);
+  EXPECT_TRUE(during.visible);
+  EXPECT_TRUE(during.uninstallMarked);
+  EXPECT_EQ(during.action, "Uninstall");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // given back afterwards
 }
 
 TEST_F(MainDialogTest, DirectInstallationTakesItsLanguageAndEnablesOnlyInstall) {
