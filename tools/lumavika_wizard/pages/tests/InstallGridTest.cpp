@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -280,6 +281,9 @@ TEST_F(InstallGridTest, UninstallModeMarksNothingAndCountsRemovalsAsFreed) {
 // the check boxes: no text touches the header, no box reaches into the row
 // above. A selected group row shows it in the screenshot.
 TEST_F(InstallGridTest, GroupRowsAreAsTallAsPackageRows) {
+  QFont font = grid.font();
+  font.setPointSize(7);  // as on the install page
+  grid.setFont(font);
   grid.resize(450, 240);
   grid.show();
   grid.Fill(service.get());
