@@ -1,6 +1,7 @@
 // The target choice with its real pieces: card folders from LMV_CARD_ROOTS,
 // and the emulated handheld whose storages the real agent reports.
 #include <algorithm>
+#include <functional>
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +47,21 @@ Step2Seen Look(DlgInstStep2& step) {
 
 void ChooseDevice(DialogBase& step1) {
   step1.ControlAs<QRadioButton>(DlgInstStep1::kIdDeviceRadio)->setChecked(true);
+}
+
+// Runs the target choice for the handheld with the size required; step 2 is
+// looked at before its Next is pressed. The choice's result.
+int ChooseOnHandheld(uint64_t required, const std::function<void(DlgInstStep2&)>& atStep2) {
+  DialogDriver driver([&](DialogBase& up) {
+    if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+      ChooseDevice(up);
+      DialogDriver::Click(up, DlgInstStep1::kIdNext);
+    } else if (auto* step2 = dynamic_cast<DlgInstStep2*>(&up)) {
+      atStep2(*step2);
+      DialogDriver::Click(up, DlgInstStep2::kIdNext);
+    }
+  });
+  return RunInstallWizard(false, required);
 }
 
 using TargetChoiceTest = DialogsFixture;
@@ -120,17 +136,13 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
     const std::string tag = LanguageTag(c.language);
     TargetIsDevice = false;
     Step2Seen seen;
-    DialogDriver driver([&](DialogBase& up) {
-      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
-        ChooseDevice(up);
-        DialogDriver::Click(up, DlgInstStep1::kIdNext);
-      } else if (auto* step2 = dynamic_cast<DlgInstStep2*>(&up)) {
-        seen = Look(*step2);
-        if (c.required == 0) Screenshot(*step2, "target_step2_handheld_" + tag);
-        DialogDriver::Click(up, DlgInstStep2::kIdNext);
-      }
-    });
-    EXPECT_EQ(RunInstallWizard(false, c.required), kTargetChosen) << c.required;
+    EXPECT_EQ(ChooseOnHandheld(c.required,
+                               [&](DlgInstStep2& step2) {
+                                 seen = Look(step2);
+                                 if (c.required == 0) Screenshot(step2, "target_step2_handheld_" + tag);
+                               }),
+              kTargetChosen)
+        << c.required;
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.items.size(), 3);
     EXPECT_TRUE(seen.items[0].startsWith(" \\ (")) << seen.items[0].toStdString();
@@ -162,17 +174,12 @@ TEST_F(TargetChoiceTest, TheDemosHandheldPreselectsItsCard) {
     UseLanguage(language);
     const std::string tag = LanguageTag(language);
     Step2Seen seen;
-    DialogDriver driver([&](DialogBase& up) {
-      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
-        ChooseDevice(up);
-        DialogDriver::Click(up, DlgInstStep1::kIdNext);
-      } else if (auto* step2 = dynamic_cast<DlgInstStep2*>(&up)) {
-        seen = Look(*step2);
-        Screenshot(*step2, "target_step2_demo_handheld_" + tag);
-        DialogDriver::Click(up, DlgInstStep2::kIdNext);
-      }
-    });
-    EXPECT_EQ(RunInstallWizard(false, 0), kTargetChosen);
+    EXPECT_EQ(ChooseOnHandheld(0,
+                               [&](DlgInstStep2& step2) {
+                                 seen = Look(step2);
+                                 Screenshot(step2, "target_step2_demo_handheld_" + tag);
+                               }),
+              kTargetChosen);
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.items.size(), 2);
     // The handheld's own storage holds the agent: a little under 64 MB.
@@ -186,16 +193,9 @@ TEST_F(TargetChoiceTest, TheDemosHandheldPreselectsItsCard) {
   // A size required shows in the language's way too.
   UseLanguage(1031);
   QString label;
-  DialogDriver driver([&](DialogBase& up) {
-    if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
-      ChooseDevice(up);
-      DialogDriver::Click(up, DlgInstStep1::kIdNext);
-    } else if (dynamic_cast<DlgInstStep2*>(&up) != nullptr) {
-      label = up.ControlText(DlgInstStep2::kIdSizeLabel);
-      DialogDriver::Click(up, DlgInstStep2::kIdNext);
-    }
-  });
-  EXPECT_EQ(RunInstallWizard(false, 100 * kMiB), kTargetChosen);
+  EXPECT_EQ(ChooseOnHandheld(100 * kMiB,
+                             [&](DlgInstStep2& step2) { label = step2.ControlText(DlgInstStep2::kIdSizeLabel); }),
+            kTargetChosen);
   EXPECT_EQ(label, Text("DLG_IS2_REQSPACE") + " 100,00 MB");
 }
 
