@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -238,14 +237,12 @@ TEST_F(AgentProcess, MountPointsWithTwoCards) {
   const Answer answer = RunAgent("GetMountPoints ");
   EXPECT_EQ(answer.exitCode, 0);
   EXPECT_FALSE(answer.flagExists);
-  // The object store reports the host file system, whose free space moves:
-  // take its figures from the answer and check them against the host.
+  // The object store has the emulated handheld's own 64 MB, less what the
+  // root holds besides the cards.
   std::vector<MountPoint> points;
   ASSERT_TRUE(ParseMountPoints(FromUtf16Le(answer.output), points)) << FromUtf16Le(answer.output);
   ASSERT_EQ(Names(points), (std::vector<std::string>{"\\", "\\Storage Card\\", "\\SD Card\\"}));
-  struct statvfs figures {};
-  ASSERT_EQ(::statvfs(root_.Path().c_str(), &figures), 0);
-  EXPECT_EQ(points[0].totalBytes, static_cast<uint64_t>(figures.f_blocks) * figures.f_frsize);
+  EXPECT_EQ(points[0].totalBytes, 64u << 20);
   EXPECT_LE(points[0].freeBytes, points[0].totalBytes);
   const std::string expected = "[GetMountPoints]\n\"\\\":" + std::to_string(points[0].freeBytes) + "/" +
                                std::to_string(points[0].totalBytes) +

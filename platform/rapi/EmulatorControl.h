@@ -8,7 +8,8 @@
 //   Attached=1                      1/0, true/false, yes/no; default 1
 //   InitDelayMs=0                   how long the connection takes to come up
 //   Capacity=64M                    capacity of the main storage (the root
-//                                   without the cards); default: none
+//                                   without the cards); default 64M, as the
+//                                   memory of a real handheld
 //   Cards=Storage Card:32M, SD Card folder names below the root, separated by
 //                                   ',' or ';', each with an optional ":capacity"
 //   DisconnectAfterBytes=100000     the handheld goes away once this many bytes
@@ -34,6 +35,10 @@ namespace platform::rapi {
 
 inline constexpr std::string_view kControlFileName = ".emulator.ini";
 
+// The main storage's capacity when the control file gives none: a handheld
+// has tens of megabytes of its own, never the host's disk.
+inline constexpr uint64_t kDefaultMainCapacity = 64ull << 20;
+
 struct StorageCard {
   std::string name;  // folder name below the device root
   std::optional<uint64_t> capacity;
@@ -42,7 +47,7 @@ struct StorageCard {
 struct EmulatorControl {
   bool attached = true;
   uint32_t initDelayMs = 0;
-  std::optional<uint64_t> capacity;  // the main storage
+  std::optional<uint64_t> capacity = kDefaultMainCapacity;  // the main storage
   std::vector<StorageCard> cards;
   bool cardsListed = false;  // the file has a Cards key (even an empty one)
   std::optional<uint64_t> disconnectAfterBytes;

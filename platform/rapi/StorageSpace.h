@@ -3,8 +3,9 @@
 // The main storage is the device root without the card folders; each card of
 // the control file is its folder below the root. A storage with a capacity
 // holds at most that many bytes of files: its free space is the capacity
-// minus the bytes its folder holds. Without a capacity the free and total
-// bytes are those of the file system the folder lies on.
+// minus the bytes its folder holds. The main storage always has one (the
+// control file's or the default); a card without one reports the free and
+// total bytes of the file system its folder lies on.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QWidget>
 
 namespace platform::ui {
 
-BusyCursor::BusyCursor() { SetBusyCursor(true); }
+BusyCursor::BusyCursor(QWidget* shownOver) {
+  SetBusyCursor(true);
+  if (shownOver == nullptr || !shownOver->isVisible()) return;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  shownOver->repaint();
+}
 
 BusyCursor::~BusyCursor() { SetBusyCursor(false); }
 

@@ -1,12 +1,18 @@
 // The busy cursor and pumping of pending events.
 #pragma once
 
+class QWidget;
+
 namespace platform::ui {
 
-// Shows the wait cursor for its lifetime.
+// Shows the wait cursor for its lifetime. Given a shown window, it also puts
+// that window's present look and the cursor on the screen at once, for work
+// that then blocks the user-interface thread: pending paints and posted
+// events are done (the user's input waits), so the window is neither left
+// half drawn nor without the cursor while the work runs.
 class BusyCursor {
 public:
-  BusyCursor();
+  explicit BusyCursor(QWidget* shownOver = nullptr);
   ~BusyCursor();
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;

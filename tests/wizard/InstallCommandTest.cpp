@@ -4,12 +4,17 @@
 // dialogs; the closing result is recorded where the result dialog runs.
 // Install two packages, then remove one on the uninstall page; a cancelled
 // download; the space check.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -20,11 +25,13 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/e2e/InstallFixture.h"
 #include "tests/support/GuiTestTools.h"
+#include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/TabInstall.h"
+#include "tools/lumavika_wizard/targets/WizardPackageTransactionFactory.h"
 #include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardGlobals.h"
 #include "tools/lumavika_wizard/ui/WizardTexts.h"
@@ -42,20 +49,43 @@ void SaveScreenshot(QWidget& widget, const std::string& name) {
   EXPECT_TRUE(lmv::testing::SaveScreenshot(widget, QString::fromStdString(name))) << name;
 }
 
-template <typename T>
-T* RunningDialog() {
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* dialog = dynamic_cast<T*>(widget); dialog != nullptr && dialog->IsRunningModal() && !dialog->IsEnded()) {
-      return dialog;
-    }
+// Calls `changed` with every window as it is being shown (true) or hidden
+// (false), for its lifetime.
+class WindowWatch : public QObject {
+public:
+  explicit WindowWatch(std::function<void(QWidget&, bool shown)> changed) : changed_(std::move(changed)) {
+    qApp->installEventFilter(this);
   }
-  return nullptr;
+  ~WindowWatch() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool shown = event->type() == QEvent::Show;
+    if ((shown || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->isWindow()) changed_(*widget, shown);
+    }
+    return false;
+  }
+
+private:
+  std::function<void(QWidget&, bool)> changed_;
+};
+
+// The identity of a file on disk: it changes when the file is replaced.
+uint64_t FileIdentity(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_ino) : 0;
 }
 
 // What the user saw while the command ran.
 struct Seen {
   bool mainHiddenDuringDownload = false;
   bool mainHiddenDuringCopy = false;
+  // The splash over the copy of the database back to the target: shown with
+  // the wait cursor, and the target's database replaced while it was up.
+  int splashes = 0;
+  bool busyUnderSplash = false;
+  bool databaseReplacedUnderSplash = false;
   int results = 0;  // closing results shown
   bool succeeded = false;
   bool uninstall = false;
@@ -146,30 +176,39 @@ protected:
   }
 
   // Clicks the page's action button as a user; screenshots of the dialogs
-  // on the way.
+  // on the way. Each dialog is caught as it is shown: a copy onto a card can
+  // end before any timer of a busy machine would have fired.
   Seen ClickInstall(const std::string& shots, std::function<void(DlgDownload&)> duringDownload = nullptr) {
     seen = Seen();
-    auto poll = std::make_shared<std::function<void()>>();
     bool downloadSeen = false;
     bool copySeen = false;
-    *poll = [&, poll] {
-      if (!*poll) return;  // the click has returned: nothing here may be touched
-      if (auto* download = RunningDialog<DlgDownload>(); download != nullptr && !downloadSeen) {
+    uint64_t databaseAtSplash = 0;
+    WindowWatch watch([&](QWidget& window, bool shown) {
+      if (dynamic_cast<ConnDevSplashDlg*>(&window) != nullptr) {
+        if (shown) {
+          ++seen.splashes;
+          seen.busyUnderSplash = QApplication::overrideCursor() != nullptr &&
+                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor && !host.isVisible();
+          databaseAtSplash = FileIdentity(TargetDatabasePath());
+        } else {
+          seen.databaseReplacedUnderSplash = FileIdentity(TargetDatabasePath()) != databaseAtSplash;
+        }
+        return;
+      }
+      if (!shown) return;
+      if (auto* download = dynamic_cast<DlgDownload*>(&window); download != nullptr && !downloadSeen) {
         downloadSeen = true;
         seen.mainHiddenDuringDownload = !host.isVisible();
         SaveScreenshot(*download, Name(shots + "_download"));
         if (duringDownload) duringDownload(*download);
       }
-      if (auto* copy = RunningDialog<DlgInstStep3>(); copy != nullptr && !copySeen) {
+      if (auto* copy = dynamic_cast<DlgInstStep3*>(&window); copy != nullptr && !copySeen) {
         copySeen = true;
         seen.mainHiddenDuringCopy = !host.isVisible();
         SaveScreenshot(*copy, Name(shots + "_copy"));
       }
-      if (!copySeen) QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
     page->ControlAs<QPushButton>(TabInstall::kIdInstall)->click();
-    *poll = nullptr;
     return seen;
   }
 
@@ -198,6 +237,10 @@ TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
   EXPECT_TRUE(install.succeeded);
   EXPECT_FALSE(install.uninstall);
   EXPECT_TRUE(install.mainHiddenDuringResult);
+  // The database went back to the target under the busy splash.
+  EXPECT_EQ(install.splashes, 1);
+  EXPECT_TRUE(install.busyUnderSplash);
+  EXPECT_TRUE(install.databaseReplacedUnderSplash);
   EXPECT_TRUE(host.isVisible());
   ExpectInstalled({"alpha", "gamma"});
   EXPECT_TRUE(NoFileInPlace(productFolder, Package("beta")));
@@ -213,6 +256,9 @@ TEST_P(InstallCommandTest, InstallsTwoPackagesThenRemovesOne) {
   EXPECT_EQ(removal.results, 1);
   EXPECT_TRUE(removal.succeeded);
   EXPECT_TRUE(removal.uninstall);
+  EXPECT_EQ(removal.splashes, 1);
+  EXPECT_TRUE(removal.busyUnderSplash);
+  EXPECT_TRUE(removal.databaseReplacedUnderSplash);
   ExpectInstalled({"gamma"});
   EXPECT_TRUE(NoFileInPlace(productFolder, Package("alpha")));
   const TargetDatabase db = ReadTargetDatabase(TargetDatabasePath());
@@ -262,6 +308,44 @@ TEST_P(InstallCommandTest, SpaceCheckTakesFreeAndTotalBytes) {
     EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_ERROR");
     EXPECT_TRUE(host.isVisible());
   }
+}
+
+// Besides the packages' files the run writes the package database to the
+// target (a new copy whole beside the old one before it replaces it) and
+// "package.dat". A storage whose free space lies between the selection alone
+// and the selection with those is refused before anything starts; with room
+// for everything the run completes. The figures are the chosen storage's, as
+// the target choice or the page's refresh read them: the agent's own report
+// of a nearly full handheld moves by the files of its own run.
+TEST_P(InstallCommandTest, SpaceCheckCountsTheDatabaseAndPackageDat) {
+  OpenPage(false);
+  Check({"alpha"});
+  const uint64_t selection = 43000;
+  constexpr uint64_t kSpare = 16384;
+  const uint64_t database = std::filesystem::file_size(WorkingFolder() + "packages");
+  const uint64_t beside = page->Factory()->BytesWrittenBesidePackages();
+  EXPECT_GE(beside, 2 * database + std::string(kPackageDat).size());
+  auto leaveFree = [&](uint64_t free) { SetSpace(free, 1 << 30); };
+
+  leaveFree(selection + beside / 2);
+  {
+    ScriptedPrompts prompts;
+    page->OnInstall();
+    EXPECT_EQ(seen.results, 0);  // nothing ran
+    ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+    EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_NOSPACE");
+    EXPECT_TRUE(FilesBelow(productFolder).empty());
+  }
+
+  // Room for everything, with a little to spare: the service may still add
+  // a page to the working database.
+  leaveFree(selection + beside + kSpare);
+  ScriptedPrompts prompts;  // a refusal fails the test instead of waiting for a click
+  const Seen install = ClickInstall("command_enough_space");
+  EXPECT_TRUE(prompts.messageBoxes.empty());
+  EXPECT_EQ(install.results, 1);
+  EXPECT_TRUE(install.succeeded);
+  ExpectInstalled({"alpha"});
 }
 
 // The hidden check button: the check dialog closes by itself, then the

@@ -17,7 +17,7 @@ TEST(EmulatorControl, MissingOrEmptyFileGivesAttachedHandheldWithoutFaults) {
   const EmulatorControl c = ParseEmulatorControl("", warnings);
   EXPECT_TRUE(c.attached);
   EXPECT_EQ(c.initDelayMs, 0u);
-  EXPECT_FALSE(c.capacity);
+  EXPECT_EQ(c.capacity, platform::rapi::kDefaultMainCapacity);
   EXPECT_TRUE(c.cards.empty());
   EXPECT_FALSE(c.disconnectAfterBytes);
   EXPECT_TRUE(c.failOpen.empty());
@@ -66,7 +66,7 @@ TEST(EmulatorControl, BadLinesAreReportedAndKeepTheDefaults) {
     const EmulatorControl c = ParseEmulatorControl(line, warnings);
     EXPECT_EQ(warnings.size(), 1u) << line;
     EXPECT_TRUE(c.attached);
-    EXPECT_FALSE(c.capacity);
+    EXPECT_EQ(c.capacity, platform::rapi::kDefaultMainCapacity);
     EXPECT_TRUE(c.cards.empty()) << line;
     EXPECT_TRUE(c.failOpen.empty());
   }
@@ -104,6 +104,17 @@ TEST_F(StorageSpaceTest, CapacityMinusWhatTheFolderHolds) {
 
   EXPECT_EQ(platform::rapi::StorageOf(c, {"STORAGE CARD", "maps"}), 0);
   EXPECT_EQ(platform::rapi::StorageOf(c, {"Windows"}), platform::rapi::kMainStorage);
+}
+
+TEST_F(StorageSpaceTest, MainStorageWithoutCapacityKeyHas64Megabytes) {
+  std::filesystem::create_directories(root / "Windows");
+  rapitest::WriteHostFile(root / "Windows" / "a.bin", std::string(1000, 'a'));
+  std::vector<std::string> warnings;
+  const EmulatorControl c = ParseEmulatorControl("Cards=Storage Card:256M", warnings);
+  const auto space = platform::rapi::GetStorageSpace(root, c, platform::rapi::kMainStorage);
+  ASSERT_TRUE(space);
+  EXPECT_EQ(space->totalBytes, 64u << 20);  // a handheld's own memory, not the host's disk
+  EXPECT_EQ(space->freeBytes, (64u << 20) - 1000u);
 }
 
 TEST_F(StorageSpaceTest, FullStorageReportsNoFreeBytes) {

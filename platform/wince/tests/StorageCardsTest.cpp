@@ -50,13 +50,19 @@ TEST(StorageCards, CardWithCapacityReportsCapacityLessItsContent) {
   EXPECT_EQ(totalBytes, 1000000u);
 }
 
-TEST(StorageCards, OtherFoldersReportTheHostFileSystem) {
+TEST(StorageCards, ObjectStoreHasItsOwnCapacityCardsWithoutOneTheHosts) {
   TempFolder root;
+  root.Write(".emulator.ini", "Cards=Storage Card\n");
+  root.Write("Windows/a.bin", std::string(100, 'a'));
+  root.MakeFolder("Storage Card");
   struct statvfs figures {};
   ASSERT_EQ(::statvfs(root.Path().c_str(), &figures), 0);
   uint64_t freeBytes = 0;
   uint64_t totalBytes = 0;
   ASSERT_TRUE(GetDiskFreeSpace(root.Path(), u"\\", freeBytes, totalBytes));
+  EXPECT_EQ(totalBytes, 64u << 20);
+  EXPECT_EQ(freeBytes, (64u << 20) - 100u);  // neither the control file nor the card counts
+  ASSERT_TRUE(GetDiskFreeSpace(root.Path(), u"\\Storage Card", freeBytes, totalBytes));
   EXPECT_EQ(totalBytes, static_cast<uint64_t>(figures.f_blocks) * figures.f_frsize);
   EXPECT_FALSE(GetDiskFreeSpace(root.Path(), u"\\sdmmc", freeBytes, totalBytes));
   EXPECT_FALSE(GetDiskFreeSpace(root.Path(), u"\\..", freeBytes, totalBytes));

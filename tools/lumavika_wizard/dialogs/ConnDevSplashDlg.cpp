@@ -2,7 +2,9 @@
 
 #include <QFrame>
 
+#include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogTexts.h"
+#include "tools/lumavika_wizard/device/WindowServices.h"
 
 using platform::ui::ControlKind;
 
@@ -22,12 +24,12 @@ platform::ui::DialogTemplate SplashTemplate() {
 
 } // namespace
 
-ConnDevSplashDlg::ConnDevSplashDlg() : DialogBase(SplashTemplate()) {
+ConnDevSplashDlg::ConnDevSplashDlg(const char* textKey) : DialogBase(SplashTemplate()), textKey_(textKey) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 }
 
 bool ConnDevSplashDlg::OnInitDialog() {
-  SetControlText(kIdText, platform::ui::LookUpText("SPLASH_CONNDEV_1"));
+  SetControlText(kIdText, platform::ui::LookUpText(textKey_));
   SetControlText(kIdButton, platform::ui::LookUpText("BTN_CANCEL"));
   // No caption, but a border: a frame around the whole window, behind the text.
   auto* border = new QFrame(this);
@@ -35,4 +37,20 @@ bool ConnDevSplashDlg::OnInitDialog() {
   border->setGeometry(rect());
   border->lower();
   return true;
+}
+
+BusySplash::BusySplash(const char* textKey) : splash_(std::make_unique<ConnDevSplashDlg>(textKey)) {
+  platform::ui::SetBusyCursor(true);
+  splash_->CreateModeless();
+  CenterOnDesktop(splash_.get());
+  splash_->show();
+  splash_->raise();
+  // Painted once now: nothing is pumped while the wizard works.
+  splash_->repaint();
+}
+
+BusySplash::~BusySplash() {
+  splash_->hide();
+  splash_.reset();
+  platform::ui::SetBusyCursor(false);
 }

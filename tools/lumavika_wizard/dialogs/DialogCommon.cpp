@@ -1,7 +1,14 @@
 #include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 
+#include <string_view>
+
+#include <QLocale>
+
+#include "platform/system/UserLocale.h"
 #include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
+#include "tools/lumavika_wizard/pages/SizeTexts.h"
+#include "tools/lumavika_wizard/ui/LocaleManager.h"
 #include "tools/lumavika_wizard/ui/WizardArtwork.h"
 
 using platform::ui::ControlKind;
@@ -33,7 +40,17 @@ int DialogMessageBox(QWidget* parent, const char* captionKey, const char* textKe
   return platform::ui::CurrentPrompts().ShowMessageBox(parent, request);
 }
 
-QString MegabytesText(uint64_t bytes) {
-  constexpr double kPerKilo = 1.0 / 1024.0;
-  return QString::asprintf("%.2f", static_cast<double>(bytes) * kPerKilo * kPerKilo);
+char WizardDecimalSeparator() {
+  const LocaleManager* manager = LocaleManager::Instance();
+  if (manager == nullptr) return '.';
+  const std::string_view name = platform::LocaleNameOfLanguageId(manager->Language());
+  const QString point =
+      QLocale(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))).decimalPoint();
+  // A separator beyond Latin-1 (none of the wizard's languages has one)
+  // falls back to the point.
+  return point.size() == 1 && point.at(0).unicode() < 0x80 ? point.at(0).toLatin1() : '.';
+}
+
+QString WizardMegabytesText(uint64_t bytes) {
+  return QString::fromStdString(MegabytesText(bytes, WizardDecimalSeparator()));
 }

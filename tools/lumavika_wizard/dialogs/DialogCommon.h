@@ -26,6 +26,10 @@ std::vector<platform::ui::ControlTemplate> BannerRows(int width, int* below);
 // A message box with its caption and text looked up by key; the button pressed.
 int DialogMessageBox(QWidget* parent, const char* captionKey, const char* textKey, unsigned style);
 
-// Bytes as megabytes with two decimals ("1536.00"): bytes times 1/1024
-// twice, from the whole unsigned 64-bit value.
-QString MegabytesText(uint64_t bytes);
+// The decimal separator of the wizard's language in force ('.' without a
+// LocaleManager): what every size the wizard shows is written with.
+char WizardDecimalSeparator();
+
+// Bytes as megabytes with two decimals and "MB" ("1536.00 MB", "1536,00 MB"
+// in German): bytes times 1/1024 twice, from the whole unsigned 64-bit value.
+QString WizardMegabytesText(uint64_t bytes);

@@ -5,7 +5,6 @@
 #include <QComboBox>
 
 #include "platform/rapi/RapiTypes.h"
-#include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogTexts.h"
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/AgentClient.h"
@@ -14,7 +13,6 @@
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/device/ProductFolder.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
-#include "tools/lumavika_wizard/device/WindowServices.h"
 #include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
@@ -51,11 +49,11 @@ DlgInstStep2::DlgInstStep2(bool targetIsDevice, uint64_t requiredBytes)
     : DialogBase(Step2Template()), targetIsDevice_(targetIsDevice), requiredBytes_(requiredBytes) {}
 
 QString DlgInstStep2::DeviceItemText(const MountPoint& storage) {
-  return QStringLiteral(" %1 (%2 MB)").arg(TextOfAstring(storage.name), MegabytesText(storage.free));
+  return QStringLiteral(" %1 (%2)").arg(TextOfAstring(storage.name), WizardMegabytesText(storage.free));
 }
 
 QString DlgInstStep2::CardItemText(const LogicalDrive& drive) {
-  return QStringLiteral("%1 (%2 MB)").arg(TextOfAstring(drive.root), MegabytesText(drive.free));
+  return QStringLiteral("%1 (%2)").arg(TextOfAstring(drive.root), WizardMegabytesText(drive.free));
 }
 
 bool DlgInstStep2::OnInitDialog() {
@@ -67,8 +65,8 @@ bool DlgInstStep2::OnInitDialog() {
 
 void DlgInstStep2::OnFirstActivation() {
   if (requiredBytes_ != 0) {
-    SetControlText(kIdSizeLabel, platform::ui::LookUpText("DLG_IS2_REQSPACE") + " " + MegabytesText(requiredBytes_) +
-                                     " MB");
+    SetControlText(kIdSizeLabel,
+                   platform::ui::LookUpText("DLG_IS2_REQSPACE") + " " + WizardMegabytesText(requiredBytes_));
   } else {
     SetControlText(kIdSizeLabel, platform::ui::LookUpText("DLG_IS2_ENOUGHSPACE"));
   }
@@ -122,14 +120,7 @@ void DlgInstStep2::RefreshStorageList() {
 void DlgInstStep2::ListDeviceStorages() {
   const bool wasVisible = isVisible();
   hide();
-  platform::ui::SetBusyCursor(true);
-  auto splash = std::make_unique<ConnDevSplashDlg>();
-  splash->CreateModeless();
-  CenterOnDesktop(splash.get());
-  splash->show();
-  splash->raise();
-  // Painted once now: nothing is pumped while the handheld is asked.
-  splash->repaint();
+  auto splash = std::make_unique<BusySplash>("SPLASH_CONNDEV_1");
 
   auto backToStep = [&] {
     splash.reset();
@@ -137,7 +128,6 @@ void DlgInstStep2::ListDeviceStorages() {
       show();
       raise();
     }
-    platform::ui::SetBusyCursor(false);
   };
 
   AgentContext context;

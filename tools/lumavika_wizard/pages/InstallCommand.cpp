@@ -9,6 +9,7 @@
 #include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
+#include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
@@ -42,7 +43,13 @@ void ShowCommandBox(QWidget* parent, const char* captionKey, const char* textKey
 void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) {
   const BaseStorage& storage =
       TargetIsDevice ? static_cast<const BaseStorage&>(SelectedMountPoint) : SelectedLogicalDrive;
-  if (!StorageHasRoom(storage, page.Grid().BytesNeeded())) {
+  // A selection that adds to the target needs room for what the run writes
+  // besides the packages, the database and "package.dat", too: without it
+  // the run would fail half-way. One that frees space passes as it is,
+  // however full the storage.
+  int64_t needed = page.Grid().BytesNeeded();
+  if (needed > 0 && page.Factory()) needed += static_cast<int64_t>(page.Factory()->BytesWrittenBesidePackages());
+  if (!StorageHasRoom(storage, needed)) {
     ShowCommandBox(&page, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbOk | platform::ui::kMbIconError);
     return;
   }
@@ -65,8 +72,12 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
       if (copied == kResultDone || copied == kResultCancelled) {
         // The copy dialog ends only once the service has stopped, so the
         // database goes back true of the files, after a failed or cancelled
-        // copy as well.
-        if (page.Factory()) page.Factory()->CopyDBtoTarget();
+        // copy as well. On a slow handheld that takes seconds, with the main
+        // window still hidden: the splash says what the wizard does.
+        if (page.Factory()) {
+          BusySplash busy("SPLASH_WRITEDB_1");
+          page.Factory()->CopyDBtoTarget();
+        }
         result(copied == kResultDone);
       }
     }

@@ -6,8 +6,11 @@
 
 #include <QHeaderView>
 #include <QIcon>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "platform/ui/DialogTexts.h"
+#include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 #include "tools/lumavika_wizard/pages/GridImages.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
 #include "updaterlib/GroupModel.h"
@@ -33,6 +36,9 @@ QString NameWithDescription(const char* name, const char* description) {
   if (description != nullptr && *description != '\0') text += " (" + QString::fromUtf8(description) + ")";
   return text;
 }
+
+// Pixels above and below the tallest thing a row shows.
+constexpr int kRowMargin = 2;
 
 uint64_t ByteCount(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 
@@ -116,7 +122,7 @@ void InstallGrid::AddGroupRows(updaterlib::UpdaterService& service, const update
     if (packages->GetRowCount() == 0 && children->GetRowCount() == 0) continue;
     const QString text = NameWithDescription(groups.GetText(row, updaterlib::GroupModel::kGroupName),
                                              groups.GetText(row, updaterlib::GroupModel::kDescription));
-    QTreeWidgetItem* item = AddStyledRow(parent, {text, QString()}, false, nullptr);
+    QTreeWidgetItem* item = AddRow(parent, {text, QString()}, false, nullptr);
     item->setData(0, kPackageRowRole, false);
     AddGroupRows(service, *children, item);
     AddPackageRows(*packages, item);
@@ -169,13 +175,31 @@ void InstallGrid::AddPackageRows(const updaterlib::PackageModel& packages, QTree
 
     const QString text = NameWithDescription(packages.GetText(row, PackageModel::kName),
                                              packages.GetText(row, PackageModel::kDescription));
-    QTreeWidgetItem* item =
-        AddStyledRow(parent, {text, QString::fromStdString(MegabytesText(info.size))}, checked, &style);
+    const QString size = QString::fromStdString(MegabytesText(info.size, WizardDecimalSeparator()));
+    QTreeWidgetItem* item = AddRow(parent, {text, size}, checked, &style);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, kPackageIdRole, id);
     item->setData(0, kPackageRowRole, true);
     SetRowImage(item, image);
   }
+}
+
+QTreeWidgetItem* InstallGrid::AddRow(QTreeWidgetItem* parent, const QStringList& texts, bool checked,
+                                     const CheckStyle* style) {
+  // Group rows carry neither a box nor an image: left to themselves they
+  // would be as low as their text, and the boxes of the package rows would
+  // reach into them. Every row gets the height of the font or of a box,
+  // whichever is taller, with a margin above and below.
+  QStyleOptionButton box;
+  box.initFrom(this);
+  const int boxHeight = this->style()->pixelMetric(QStyle::PM_IndicatorHeight, &box, this);
+  const int height = std::max({fontMetrics().height(), boxHeight, iconSize().height()}) + 2 * kRowMargin;
+  QTreeWidgetItem* item = AddStyledRow(parent, texts, checked, style);
+  for (int column = 0; column < columnCount(); ++column) {
+    const QString text = column < texts.size() ? texts[column] : QString();
+    item->setSizeHint(column, QSize(fontMetrics().horizontalAdvance(text), height));
+  }
+  return item;
 }
 
 void InstallGrid::OnCheckChanged(QTreeWidgetItem* item) {
@@ -229,12 +253,14 @@ void InstallGrid::UpdateSummary() {
     if (info.operation != kOperationNone) hasSelection_ = true;
   }
   if (summaryAttached_) {
+    const char separator = WizardDecimalSeparator();
     if (summaryLabel1_) {
       summaryLabel1_->setText(QString::fromStdString(
-          SummaryText(summaryPrefix1_.toStdString(), static_cast<int64_t>(selectedBytes_))));
+          SummaryText(summaryPrefix1_.toStdString(), static_cast<int64_t>(selectedBytes_), separator)));
     }
     if (summaryLabel2_) {
-      summaryLabel2_->setText(QString::fromStdString(SummaryText(summaryPrefix2_.toStdString(), BytesNeeded())));
+      summaryLabel2_->setText(
+          QString::fromStdString(SummaryText(summaryPrefix2_.toStdString(), BytesNeeded(), separator)));
     }
   }
   UpdateActionButton();

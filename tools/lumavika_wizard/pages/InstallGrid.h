@@ -95,6 +95,8 @@ private:
   void AddGroupRows(updaterlib::UpdaterService& service, const updaterlib::GroupModel& groups,
                     QTreeWidgetItem* parent);
   void AddPackageRows(const updaterlib::PackageModel& packages, QTreeWidgetItem* parent);
+  // A new row of the tree, group or package, at the grid's one row height.
+  QTreeWidgetItem* AddRow(QTreeWidgetItem* parent, const QStringList& texts, bool checked, const CheckStyle* style);
   void OnCheckChanged(QTreeWidgetItem* item);
   void UpdateSummary();
   int32_t ModelMode() const { return uninstallMode_ ? 1 : 0; }

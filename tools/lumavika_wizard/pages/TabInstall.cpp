@@ -15,6 +15,7 @@
 #include "platform/ui/DialogTexts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/dialogs/DialogCommon.h"
 #include "tools/lumavika_wizard/pages/InstallCommand.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
@@ -274,15 +275,18 @@ void TabInstall::UpdateTargetLabel() {
     name = SelectedLogicalDrive.root.c_str();
   }
   const std::string prefix = LookUpText("DLG_TI_TARGET").toStdString();
-  SetControlText(kIdTargetLabel, QString::fromStdString(TargetLabelText(prefix, name, freeBytes)));
+  const std::string label = TargetLabelText(prefix, name, freeBytes, WizardDecimalSeparator());
+  SetControlText(kIdTargetLabel, QString::fromStdString(label));
 }
 
 void TabInstall::SetMode(bool uninstall) {
   grid_->SetUninstallMode(uninstall);
   if (!isVisible()) return;
-  OnRefresh();
+  // The page shows its new mode first: the refresh asks the handheld and
+  // may take a while, under the busy cursor.
   ShowControl(kIdGetAvailableItems, !uninstall);
   SetControlText(kIdInstall, LookUpText(uninstall ? "DLG_TI_BTN_UNINSTALL" : "DLG_TI_BTN_INSTALL"));
+  OnRefresh();
 }
 
 bool TabInstall::IsUninstallMode() const { return grid_ != nullptr && grid_->UninstallMode(); }
@@ -318,7 +322,8 @@ void TabInstall::OnInstall() {
 void TabInstall::OnCheckInstallFiles() { RunInstalledFilesCheck(*this); }
 
 void TabInstall::OnRefresh() {
-  platform::ui::BusyCursor busy;
+  // Over the shown window: asking a slow handheld for its space takes a while.
+  platform::ui::BusyCursor busy(window());
   RefreshSelectedStorage();
   UpdateTargetLabel();
   update();

@@ -2,6 +2,8 @@
 // database, "package.dat" beside the program.
 #pragma once
 
+#include <cstdint>
+
 #include "ostrellib/core/Astring.h"
 
 // Deletes the file when it exists (read-only ones too). False, with the
@@ -10,3 +12,6 @@ bool DeleteExistingFile(const Astring& path);
 
 // Whether anything exists at the PC path.
 bool PcFileExists(const Astring& path);
+
+// The size of the PC file; 0 when there is none.
+uint64_t PcFileSize(const Astring& path);

@@ -83,6 +83,10 @@ bool WizardPackageTransactionFactory::CopyDBtoTarget() {
   return ReplaceTargetFile(*files, WorkingDatabase(), TargetFile(kPackageDatabaseName));
 }
 
+uint64_t WizardPackageTransactionFactory::BytesWrittenBesidePackages() const {
+  return 2 * PcFileSize(WorkingDatabase()) + PcFileSize(ProgramPackageDat());
+}
+
 bool WizardPackageTransactionFactory::RecordOnTarget() {
   if (!MayWriteDatabaseBack()) {
     return false;

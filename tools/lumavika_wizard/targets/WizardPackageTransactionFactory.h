@@ -62,6 +62,12 @@ public:
   // writing nothing, unless CopyDBtoTmp read the target's database or found
   // it missing.
   virtual bool CopyDBtoTarget();
+  // The bytes a processing run writes to the target besides the packages'
+  // own files: the database, twice (a new copy goes there whole before it
+  // replaces the one the run wrote earlier), and "package.dat" when it lies
+  // beside the program. The space check adds them to what the selection
+  // takes.
+  uint64_t BytesWrittenBesidePackages() const;
   // The working database back to the target (only it), under the same rule.
   bool RecordOnTarget() override;
   // The working database is the copy CopyDBtoTmp makes again on every run.

@@ -71,6 +71,15 @@ bool LmvWizardDlg::OnInitDialog() {
     platform::ui::PostQuitMessage();
     return true;
   }
+  // One wizard at a time on a working folder: a second copy would share the
+  // database copy and the downloads, and could write a stale view of the
+  // target back over the first copy's work. It ends, touching nothing.
+  if (!HoldWorkingFolder()) {
+    WizardMessageBox(this, "MB_CAP_LMV", "MB_TEXT_ALREADYRUNNING",
+                     platform::ui::kMbOk | platform::ui::kMbIconError);
+    EndDialog(platform::ui::kIdCancel);
+    return true;
+  }
   // The target comes before any page: without one there are no pages, and
   // after a cancel the quit message posted by the choice ends the wizard.
   if (RunInstallWizard(true, 0) != kTargetChosen) {
@@ -102,6 +111,13 @@ bool LmvWizardDlg::LookForTargetDatabase() {
   SetInstallPageMode(false);
   ShowTab(installPage_.get(), kInstallPagePosition);
   return false;
+}
+
+bool LmvWizardDlg::HoldWorkingFolder() {
+  // A folder that cannot be locked at all (a file system without locks) is
+  // used as before; only a lock held by another copy keeps this one out.
+  return workingFolderLock_.TryLock(GetTempDataFolder(), kWorkingFolderLockName) !=
+         platform::FolderLock::Result::kHeldElsewhere;
 }
 
 void LmvWizardDlg::ChooseLanguage() {
@@ -216,12 +232,12 @@ void LmvWizardDlg::OnCommand(int id) {
   if (installPage_ == nullptr) return;
   switch (id) {
     case kIdInstall:
-      SetInstallPageMode(false);
-      ShowTab(installPage_.get(), kInstallPagePosition);
-      break;
     case kIdUninstall:
-      SetInstallPageMode(true);
+      // The buttons show the new mode before the page refreshes (which asks
+      // the handheld, under the busy cursor).
+      uninstallMode_ = id == kIdUninstall;
       ShowTab(installPage_.get(), kInstallPagePosition);
+      SetInstallPageMode(uninstallMode_);
       break;
     case kIdFavorites:
       ShowTab(favoritesPage_.get(), kFavoritesPagePosition);

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/FolderLock.h"
 #include "platform/ui/DialogBase.h"
 #include "tools/lumavika_wizard/pages/TabUpdate.h"
 #include "tools/lumavika_wizard/ui/SubFormCollection.h"
+
+// The lock file in the working folder that one running wizard holds.
+inline constexpr const char* kWorkingFolderLockName = "lmv_wizard.lock";
 
 class TabFav;
 class TabInstall;
@@ -76,6 +80,9 @@ private:
   void ApplyLanguage();
   // False for a wrong argument list (the wizard then ends).
   bool DecideMode();
+  // Takes the working folder for this wizard for its whole run; false when
+  // another copy of the wizard has it.
+  bool HoldWorkingFolder();
 
   std::vector<std::u16string> arguments_;
   std::unique_ptr<CSubFormCollection> pages_;
@@ -84,4 +91,5 @@ private:
   std::unique_ptr<TabFav> favoritesPage_;
   std::unique_ptr<TabTracks> tracksPage_;
   bool uninstallMode_ = false;
+  platform::FolderLock workingFolderLock_;
 };

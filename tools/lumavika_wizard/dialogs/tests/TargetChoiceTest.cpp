@@ -1,6 +1,7 @@
 // The target choice with its real pieces: card folders from LMV_CARD_ROOTS,
 // and the emulated handheld whose storages the real agent reports.
 #include <algorithm>
+#include <functional>
 
 #include <QComboBox>
 #include <QLabel>
@@ -48,6 +49,21 @@ void ChooseDevice(DialogBase& step1) {
   step1.ControlAs<QRadioButton>(DlgInstStep1::kIdDeviceRadio)->setChecked(true);
 }
 
+// Runs the target choice for the handheld with the size required; step 2 is
+// looked at before its Next is pressed. The choice's result.
+int ChooseOnHandheld(uint64_t required, const std::function<void(DlgInstStep2&)>& atStep2) {
+  DialogDriver driver([&](DialogBase& up) {
+    if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
+      ChooseDevice(up);
+      DialogDriver::Click(up, DlgInstStep1::kIdNext);
+    } else if (auto* step2 = dynamic_cast<DlgInstStep2*>(&up)) {
+      atStep2(*step2);
+      DialogDriver::Click(up, DlgInstStep2::kIdNext);
+    }
+  });
+  return RunInstallWizard(false, required);
+}
+
 using TargetChoiceTest = DialogsFixture;
 
 TEST_F(TargetChoiceTest, TheCardListsTheCardFoldersWithTheirSpaceAndStoresTheChoice) {
@@ -78,8 +94,10 @@ TEST_F(TargetChoiceTest, TheCardListsTheCardFoldersWithTheirSpaceAndStoresTheCho
     EXPECT_TRUE(step1Checked) << tag;
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.items.size(), 2);
+    // Sizes with the decimal separator of the wizard's language.
+    const QString separator = language == 1031 ? "," : "\\.";
     const QRegularExpression cardItem("^" + QRegularExpression::escape(QString::fromStdString(temp.Path())) +
-                                      "/card_[ab]/ \\(\\d+\\.\\d\\d MB\\)$");
+                                      "/card_[ab]/ \\(\\d+" + separator + "\\d\\d MB\\)$");
     for (const QString& item : seen.items) EXPECT_TRUE(cardItem.match(item).hasMatch()) << item.toStdString();
     EXPECT_TRUE(seen.items[0].contains("card_a/"));  // sorted by text
     // No size required: the most free space, the later drive on a tie.
@@ -118,22 +136,20 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
     const std::string tag = LanguageTag(c.language);
     TargetIsDevice = false;
     Step2Seen seen;
-    DialogDriver driver([&](DialogBase& up) {
-      if (dynamic_cast<DlgInstStep1*>(&up) != nullptr) {
-        ChooseDevice(up);
-        DialogDriver::Click(up, DlgInstStep1::kIdNext);
-      } else if (auto* step2 = dynamic_cast<DlgInstStep2*>(&up)) {
-        seen = Look(*step2);
-        if (c.required == 0) Screenshot(*step2, "target_step2_handheld_" + tag);
-        DialogDriver::Click(up, DlgInstStep2::kIdNext);
-      }
-    });
-    EXPECT_EQ(RunInstallWizard(false, c.required), kTargetChosen) << c.required;
+    EXPECT_EQ(ChooseOnHandheld(c.required,
+                               [&](DlgInstStep2& step2) {
+                                 seen = Look(step2);
+                                 if (c.required == 0) Screenshot(step2, "target_step2_handheld_" + tag);
+                               }),
+              kTargetChosen)
+        << c.required;
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.items.size(), 3);
     EXPECT_TRUE(seen.items[0].startsWith(" \\ (")) << seen.items[0].toStdString();
-    EXPECT_EQ(seen.items[1], " \\SD Card\\ (16.00 MB)");
-    EXPECT_EQ(seen.items[2], " \\Storage Card\\ (64.00 MB)");
+    const char* const sd = c.language == 1031 ? " \\SD Card\\ (16,00 MB)" : " \\SD Card\\ (16.00 MB)";
+    const char* const card = c.language == 1031 ? " \\Storage Card\\ (64,00 MB)" : " \\Storage Card\\ (64.00 MB)";
+    EXPECT_EQ(seen.items[1], sd);
+    EXPECT_EQ(seen.items[2], card);
     EXPECT_TRUE(TargetIsDevice);
     EXPECT_EQ(std::string(SelectedMountPoint.name.c_str()), c.chosen) << c.required;
     EXPECT_EQ(writable(), std::string(c.chosen) == "\\Storage Card\\") << c.required;  // only the chosen storage
@@ -145,6 +161,42 @@ TEST_F(TargetChoiceTest, TheHandheldListsTheStoragesTheAgentReports) {
     }
   }
   EXPECT_TRUE(prompts.messageBoxes.empty());
+}
+
+// The demo's handheld: its own storage without a configured capacity and a
+// 256 MB card. The handheld's own memory is that of a handheld, never the
+// host's disk, so with no size required the card is pre-selected; sizes read
+// in the wizard's language.
+TEST_F(TargetChoiceTest, TheDemosHandheldPreselectsItsCard) {
+  std::filesystem::create_directories(DeviceRoot() + "/Storage Card");
+  Control("[Emulator]\nCards=Storage Card:256M\n");
+  for (int language : {1033, 1031}) {
+    UseLanguage(language);
+    const std::string tag = LanguageTag(language);
+    Step2Seen seen;
+    EXPECT_EQ(ChooseOnHandheld(0,
+                               [&](DlgInstStep2& step2) {
+                                 seen = Look(step2);
+                                 Screenshot(step2, "target_step2_demo_handheld_" + tag);
+                               }),
+              kTargetChosen);
+    ASSERT_TRUE(seen.seen);
+    ASSERT_EQ(seen.items.size(), 2);
+    // The handheld's own storage holds the agent: a little under 64 MB.
+    const QRegularExpression own(language == 1031 ? "^ \\\\ \\(6[34],\\d\\d MB\\)$"
+                                                  : "^ \\\\ \\(6[34]\\.\\d\\d MB\\)$");
+    EXPECT_TRUE(own.match(seen.items[0]).hasMatch()) << seen.items[0].toStdString();
+    EXPECT_EQ(seen.items[1], language == 1031 ? " \\Storage Card\\ (256,00 MB)" : " \\Storage Card\\ (256.00 MB)");
+    EXPECT_EQ(seen.selected, seen.items[1]);
+    EXPECT_EQ(std::string(SelectedMountPoint.name.c_str()), "\\Storage Card\\");
+  }
+  // A size required shows in the language's way too.
+  UseLanguage(1031);
+  QString label;
+  EXPECT_EQ(ChooseOnHandheld(100 * kMiB,
+                             [&](DlgInstStep2& step2) { label = step2.ControlText(DlgInstStep2::kIdSizeLabel); }),
+            kTargetChosen);
+  EXPECT_EQ(label, Text("DLG_IS2_REQSPACE") + " 100,00 MB");
 }
 
 TEST_F(TargetChoiceTest, TooLittleSpaceAndNoStorageGiveTheirMessagesAndTheStepStays) {

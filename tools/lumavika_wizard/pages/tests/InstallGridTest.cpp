@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -5,11 +6,15 @@
 #include <vector>
 
 #include <QDir>
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 #include "ostrellib/network/http/HttpDownloadManager.h"
+#include "tests/support/GuiTestTools.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/UpdaterService.h"
@@ -270,6 +275,31 @@ TEST_F(InstallGridTest, UninstallModeMarksNothingAndCountsRemovalsAsFreed) {
   EXPECT_EQ(grid.topLevelItemCount(), 0);
   EXPECT_EQ(grid.ReleasedBytes(), 0u);
   EXPECT_FALSE(button.isEnabled());
+}
+
+// Group rows are as tall as package rows, and tall enough for the font and
+// the check boxes: no text touches the header, no box reaches into the row
+// above. A selected group row shows it in the screenshot.
+TEST_F(InstallGridTest, GroupRowsAreAsTallAsPackageRows) {
+  QFont font = grid.font();
+  font.setPointSize(7);  // as on the install page
+  grid.setFont(font);
+  grid.resize(450, 240);
+  grid.show();
+  grid.Fill(service.get());
+  grid.setCurrentItem(Row("Extras"));
+  QStyleOptionButton box;
+  box.initFrom(&grid);
+  const int boxHeight = grid.style()->pixelMetric(QStyle::PM_IndicatorHeight, &box, &grid);
+  const int needed = std::max(grid.fontMetrics().height(), std::max(boxHeight, grid.iconSize().height()));
+  int height = -1;
+  for (QTreeWidgetItem* row : Rows()) {
+    const int rowHeight = grid.visualItemRect(row).height();
+    if (height < 0) height = rowHeight;
+    EXPECT_EQ(rowHeight, height) << row->text(0).toStdString();
+    EXPECT_GE(rowHeight, needed + 2) << row->text(0).toStdString();
+  }
+  EXPECT_TRUE(lmv::testing::SaveScreenshot(grid, "grid_rows"));
 }
 
 TEST_F(InstallGridTest, NoServiceLeavesTheGridAlone) {

@@ -382,7 +382,7 @@ TEST_F(InstallPageTest, MainDialogShowsTheInstallPageInEnglishAndGerman) {
   };
   const Case cases[] = {
       {u"1033", "main_dialog_install_en.png", "Install", "Package", "Size of the selection: 512.00 MB"},
-      {u"1031", "main_dialog_install_de.png", "Installieren", "Paket", "Größe der Auswahl: 512.00 MB"},
+      {u"1031", "main_dialog_install_de.png", "Installieren", "Paket", "Größe der Auswahl: 512,00 MB"},
   };
   const std::string cardRoot = temp / "card";
   env.Set("LMV_CARD_ROOTS", cardRoot.c_str());

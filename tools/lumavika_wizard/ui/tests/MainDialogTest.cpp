@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/ProductVersion.h"
+#include "platform/system/FolderLock.h"
 #include "platform/ui/DialogResults.h"
 #include "platform/ui/IconButton.h"
 #include "platform/ui/QuitMessage.h"
@@ -23,6 +26,8 @@
 #include "tools/lumavika_wizard/dialogs/InstResultDialogs.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
+#include "tools/lumavika_wizard/device/PcPaths.h"
+#include "tools/lumavika_wizard/pages/TabInstall.h"
 #include "tools/lumavika_wizard/device/RapiBinding.h"
 #include "tools/lumavika_wizard/device/RapiCalls.h"
 #include "tools/lumavika_wizard/ui/DeviceLayerServices.h"
@@ -68,12 +73,24 @@ protected:
     qputenv("LMV_CARD_ROOTS", (config_ / "card").string().c_str());
     ResetWizardGlobals();
     platform::ui::ClearQuitMessage();
+    WriteLanguageSetting(nullptr);
+    ResetTempDataFolderForTesting();
+    GetTempDataFolder();  // kept for the test, whatever it does to the settings file
   }
-  void TearDown() override { platform::ui::ClearQuitMessage(); }
+  void TearDown() override {
+    platform::ui::ClearQuitMessage();
+    ResetTempDataFolderForTesting();
+  }
 
+  // The settings file with the language (none: the user's locale decides)
+  // and the test's own working folder, so that copies of this test running
+  // side by side never share one.
   void WriteLanguageSetting(const char* value) {
     fs::create_directories(config_ / "Ostrel Software");
-    std::ofstream(config_ / "Ostrel Software" / "LumavikaWizard.ini") << "[LumavikaWizard]\nLanguage=" << value << "\n";
+    fs::create_directories(config_ / "work");
+    std::ofstream settings(config_ / "Ostrel Software" / "LumavikaWizard.ini");
+    settings << "[LumavikaWizard]\nTempDir=" << (config_ / "work").string() << "\n";
+    if (value != nullptr) settings << "Language=" << value << "\n";
   }
 
   // Runs the wizard with the arguments: the target choice takes the card
@@ -171,6 +188,108 @@ TEST_F(MainDialogTest, ThreeWrongArgumentsShowTheInvalidParameterMessageAndEnd) 
   EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_INVPARAMCOUNT");
   EXPECT_EQ(prompts.messageBoxes[0].style, platform::ui::kMbOk | platform::ui::kMbIconError);
   EXPECT_TRUE(prompts.messageBoxes[0].text.startsWith("The Lumavika Wizard was started"));
+}
+
+// Names, sizes and times of the files in a folder.
+std::vector<std::string> FolderState(const std::string& folder) {
+  std::vector<std::string> state;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    std::string line = entry.path().string();
+    if (entry.is_regular_file()) {
+      line += " " + std::to_string(entry.file_size()) + " " +
+              std::to_string(entry.last_write_time().time_since_epoch().count());
+    }
+    state.push_back(line);
+  }
+  std::sort(state.begin(), state.end());
+  return state;
+}
+
+// A wizard holds its working folder for its whole run. A second copy on
+// the same folder says so in the user's language and ends cancelled (exit
+// code 1) before the target choice, touching nothing.
+TEST_F(MainDialogTest, ASecondCopyOnTheWorkingFolderSaysSoAndEndsTouchingNothing) {
+  const std::string working = GetTempDataFolder();
+  struct Case { const char* language; const char* text; };
+  const Case cases[] = {{"1033", "The Lumavika Wizard is already running."}, {"1031", "läuft bereits."}};
+  for (const Case& c : cases) {
+    WriteLanguageSetting(c.language);
+    ResetWizardGlobals();
+    seen_ = Seen();
+    platform::FolderLock running;  // the copy that runs already
+    ASSERT_EQ(running.TryLock(working, kWorkingFolderLockName), platform::FolderLock::Result::kLocked);
+    const std::vector<std::string> before = FolderState(working);
+    ScriptedPrompts prompts;
+    int stepsShown = 0;
+    DialogDriver driver([&](platform::ui::DialogBase& up) {
+      if (dynamic_cast<LmvWizardDlg*>(&up) == nullptr) ++stepsShown;
+    });
+    EXPECT_EQ(Launch({u"/opt/lmv/lmv_wizard"}), 1) << c.language;
+    EXPECT_EQ(MainDialogResult, platform::ui::kIdCancel);
+    EXPECT_EQ(stepsShown, 0);
+    ASSERT_EQ(prompts.messageBoxes.size(), 1u);
+    EXPECT_EQ(prompts.messageBoxes[0].captionKey, "MB_CAP_LMV");
+    EXPECT_EQ(prompts.messageBoxes[0].textKey, "MB_TEXT_ALREADYRUNNING");
+    EXPECT_TRUE(prompts.messageBoxes[0].text.contains(QString::fromUtf8(c.text))) << c.language;
+    EXPECT_EQ(FolderState(working), before);
+    EXPECT_TRUE(running.Held());
+  }
+
+  // The wizard that runs holds the folder until it ends.
+  WriteLanguageSetting("1033");
+  ResetWizardGlobals();
+  seen_ = Seen();
+  ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::ui::kIdYes);
+  bool heldWhileRunning = false;
+  RunWizard({u"/opt/lmv/lmv_wizard"}, [&](LmvWizardDlg& dialog) {
+    platform::FolderLock probe;
+    heldWhileRunning =
+        probe.TryLock(working, kWorkingFolderLockName) == platform::FolderLock::Result::kHeldElsewhere;
+    dialog.close();  // answered yes
+  });
+  EXPECT_TRUE(heldWhileRunning);
+  platform::FolderLock after;
+  EXPECT_EQ(after.TryLock(working, kWorkingFolderLockName), platform::FolderLock::Result::kLocked);
+}
+
+// Switching to the uninstall page refreshes the target's free space, which
+// on a slow handheld takes a while. Meanwhile the window is shown with its
+// new mode drawn, under the wait cursor: work that was waiting for the
+// user-interface thread (here the test's timer) is done before the refresh.
+TEST_F(MainDialogTest, SwitchingPagesShowsTheNewModeUnderTheBusyCursor) {
+  ScriptedPrompts prompts;
+  prompts.AnswerMessageBox(platform::ui::kIdYes);
+  struct During {
+    bool seen = false;
+    bool busy = false;
+    bool visible = false;
+    bool uninstallMarked = false;
+    QString action;
+  } during;
+  bool switching = false;
+  RunWizard({u"/opt/lmv/lmv_wizard"}, [&](LmvWizardDlg& dialog) {
+    switching = true;
+    QTimer::singleShot(0, &dialog, [&] {
+      if (!switching) return;
+      during.seen = true;
+      during.busy = QApplication::overrideCursor() != nullptr &&
+                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      during.visible = dialog.isVisible() && dialog.InstallPage()->isVisible();
+      during.uninstallMarked = dialog.ControlAs<IconButton>(LmvWizardDlg::kIdUninstall)->HasSelectedMark();
+      during.action = dialog.InstallPage()->ControlText(TabInstall::kIdInstall);
+    });
+    dialog.ControlAs<QPushButton>(LmvWizardDlg::kIdUninstall)->click();
+    switching = false;
+    dialog.close();  // answered yes
+  });
+  ASSERT_TRUE(during.seen);
+  EXPECT_TRUE(during.busy);
+  EXPECT_TRUE(during.visible);
+  EXPECT_TRUE(during.uninstallMarked);
+  EXPECT_EQ(during.action, "Uninstall");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // given back afterwards
 }
 
 TEST_F(MainDialogTest, DirectInstallationTakesItsLanguageAndEnablesOnlyInstall) {
