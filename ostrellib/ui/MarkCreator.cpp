@@ -15,6 +15,7 @@
 #include "ostrellib/core/Crc32.h"
 #include "ostrellib/debug/Log.h"
 #include "ostrellib/favorites/FavCat.h"
+#include "ostrellib/geomath/IntSqrt.h"
 #include "ostrellib/graphic/DisplaySettings.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ImageCache.h"
@@ -408,6 +409,38 @@ AtmcBlok* MarkCreator::CreateTrafficEventMark(const GeoPoint& position, AesBlok&
     mark->flags &= uint16_t(~kRightSide);
   }
   return AddPointMark(mark, &entry, position) ? mark : nullptr;
+}
+
+void MarkCreator::PlaceTrafficMarks(const GeoPoint* points, uint32_t count, uint8_t side, int32_t offset,
+                                    AesBlok& entry, int32_t eventCode, uint8_t sideFlag) {
+  if (points == nullptr || count < 2) return;
+  const bool rightSide = side == 1;
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    const GeoPoint& a = points[i];
+    const GeoPoint& b = points[i + 1];
+    const int64_t dx = int64_t{b.lon} - a.lon;
+    const int64_t dy = int64_t{b.Lat()} - a.Lat();
+    const int64_t length = IntSqrt64(dx * dx + dy * dy);
+    if (length == 0) continue;
+    if (entry.HasTrafficEventMark()) {
+      bool sideTaken = false;
+      // Only event marks carry a side: another mark of the entry (a street
+      // label) must not count as one on side 0.
+      for (int32_t m = 0; m < entry.MarkCount(); ++m) {
+        const uint16_t flags = entry.Mark(m)->flags;
+        sideTaken = sideTaken || ((flags & kMarkTrafficEvent) != 0 && ((flags & kRightSide) != 0) == rightSide);
+      }
+      if (sideTaken) continue;
+    }
+    const int64_t shiftX = -dy * offset / length / 2;
+    const int64_t shiftY = dx * offset / length / 2;
+    const int64_t sign = side != sideFlag ? 1 : -1;
+    const GeoPoint& at = rightSide ? a : b;
+    GeoPoint position;
+    position.lon = int32_t(at.lon + sign * shiftX);
+    position.lat = uint32_t(std::max<int64_t>(0, at.Lat() + sign * shiftY));
+    CreateTrafficEventMark(position, entry, eventCode, side);
+  }
 }
 
 AfavBlock* MarkCreator::CreateFavMark(const favorites::FavRecord& record) {

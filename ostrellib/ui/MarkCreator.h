@@ -88,6 +88,13 @@ public:
   // One traffic event mark at the position, beside the road of the entry on
   // side 0 or 1; null when none was created.
   AtmcBlok* CreateTrafficEventMark(const GeoPoint& position, AesBlok& entry, int32_t eventCode, uint8_t side);
+  // Traffic event marks beside a road's polyline: for each segment of
+  // non-zero length, its end (side 0) or start (side 1) moved across the
+  // segment by offset / 2 (to the left when side and the map's side flag
+  // differ, else to the right), unless the entry has an event mark of that
+  // side already.
+  void PlaceTrafficMarks(const GeoPoint* points, uint32_t count, uint8_t side, int32_t offset, AesBlok& entry,
+                         int32_t eventCode, uint8_t sideFlag);
   // The mark of a favourite, owned by the layer; null (logged when the
   // point-of-interest container is missing) when none was created.
   AfavBlock* CreateFavMark(const ostrellib::favorites::FavRecord& record);

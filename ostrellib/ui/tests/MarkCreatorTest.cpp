@@ -479,6 +479,43 @@ TEST_F(MarkCreatorTest, TrafficEventIconsFollowTheUpdateClass) {
   EXPECT_EQ(creator_.CreateTrafficEventMark(G(0, 0), Road(8, 0), 2048, 0), nullptr);
 }
 
+TEST_F(MarkCreatorTest, TrafficMarksSitBesideTheRoadOncePerSide) {
+  struct Case {
+    const char* name;
+    std::vector<GeoPoint> points;
+    uint8_t side;
+    uint8_t sideFlag;
+    std::vector<GeoPoint> want;
+  };
+  // Eastwards: the left of the road is north. Offset 100 moves by 50.
+  const Case cases[] = {
+      {"side 0, flag 0: the segment's end, to the right", {G(0, 0), G(100, 0), G(200, 0)}, 0, 0, {G(100, -50)}},
+      {"side 0, flag 1: to the left", {G(0, 0), G(100, 0)}, 0, 1, {G(100, 50)}},
+      {"side 1, flag 0: the segment's start, to the left", {G(0, 0), G(100, 0)}, 1, 0, {G(0, 50)}},
+      {"a zero-length segment is passed over", {G(0, 0), G(0, 0), G(0, 100)}, 0, 0, {G(50, 100)}},
+      {"one point", {G(0, 0)}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AesBlok& road = Road(8, 0);
+    creator_.PlaceTrafficMarks(c.points.data(), uint32_t(c.points.size()), c.side, 100, road, 201, c.sideFlag);
+    ASSERT_EQ(road.MarkCount(), int32_t(c.want.size()));
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_EQ(road.Mark(int32_t(i))->geoPosition.lon, c.want[i].lon);
+      EXPECT_EQ(road.Mark(int32_t(i))->geoPosition.lat, c.want[i].lat);
+    }
+  }
+  // Both sides of one road, once each; the road's other mark (no event,
+  // no side) does not hold side 0.
+  AesBlok& road = Road(8, 0);
+  ASSERT_TRUE(layer_.AddPointMark(new testing::BoxMark(90, kMarkPoint), &road));
+  const std::vector<GeoPoint> line = {G(0, 0), G(100, 0), G(200, 0)};
+  creator_.PlaceTrafficMarks(line.data(), 3, 1, 100, road, 201, 0);
+  creator_.PlaceTrafficMarks(line.data(), 3, 0, 100, road, 201, 0);
+  creator_.PlaceTrafficMarks(line.data(), 3, 0, 100, road, 201, 0);
+  EXPECT_EQ(road.MarkCount(), 3);
+}
+
 TEST_F(MarkCreatorTest, FavouriteMarks) {
   const std::string path = archive_fixtures::TempPath("creator_favourites.db");
   favorites::testing::FixtureCategory fixture;
