@@ -443,7 +443,7 @@ void MarkCreator::PlaceTrafficMarks(const GeoPoint* points, uint32_t count, uint
   }
 }
 
-AfavBlock* MarkCreator::CreateFavMark(const favorites::FavRecord& record) {
+AfavBlock* MarkCreator::CreateFavMark(const favorites::FavRef& record) {
   if (graphic::CurrentContainer(graphic::kPoiIconContainer) == nullptr) {
     LMV_LOG(g_logEngine, ostrellib::debug::kError, "Failed to find poi container.");
     return nullptr;

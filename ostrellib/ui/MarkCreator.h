@@ -97,7 +97,7 @@ public:
                          int32_t eventCode, uint8_t sideFlag);
   // The mark of a favourite, owned by the layer; null (logged when the
   // point-of-interest container is missing) when none was created.
-  AfavBlock* CreateFavMark(const ostrellib::favorites::FavRecord& record);
+  AfavBlock* CreateFavMark(const ostrellib::favorites::FavRef& record);
 
 private:
   void CreateLandLabel(AesBlok& entry);
