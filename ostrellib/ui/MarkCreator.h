@@ -10,11 +10,11 @@
 // icon is missing, creates nothing.
 //
 // What the creators read: the engine's mark layer, map style and shield
-// style cache (given at construction), the process-wide address index, map
-// set, image cache, control set (its resource container holds the traffic
-// icons), engine configuration (its point-of-interest container) and font
-// service, and the point-of-interest provider of each map. A missing
-// process-wide object means no mark.
+// style cache (given at construction), its painter and address index (set
+// later), the process-wide map set, image cache, control set (its resource
+// container holds the traffic icons and shield styles), engine
+// configuration (its point-of-interest container) and font service, and the
+// point-of-interest provider of each map. A missing object means no mark.
 //
 // Threads: the engine's thread only.
 #pragma once
