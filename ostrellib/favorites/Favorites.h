@@ -48,7 +48,9 @@ public:
   // The category of that name, created when missing; null on failure.
   FavCat* AddCategory(const Astring& name);
   FavCat* FindCategory(const Astring& name) const;
-  // Closes and deletes every category (their database files are closed).
+  // Removes the favourite marks (which point at categories), then closes
+  // and deletes every category (their database files are closed). On the
+  // engine's thread while marks are shown.
   void CloseCategories();
   Astring GetImportPath() const;
   // Sorts the categories, renumbers them and rebuilds the name and icon maps.

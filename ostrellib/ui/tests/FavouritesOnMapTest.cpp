@@ -135,6 +135,17 @@ TEST_F(FavouritesOnMapTest, MarksByKeyAndHiddenCategories) {
   store_.SetMapLayer(&marks_);
 }
 
+TEST_F(FavouritesOnMapTest, ClosingTheCategoriesRemovesTheirMarksFirst) {
+  store_.RefreshMarks(Around(5, 8));
+  layer_.SelectFavouriteMark(kKeyOf7);
+  ASSERT_EQ(layer_.PointMarks().Count(), 4u);
+  store_.CloseCategories();
+  EXPECT_EQ(layer_.PointMarks().Count(), 0u);
+  EXPECT_EQ(layer_.Selected(), nullptr);
+  EXPECT_EQ(marks_.SelectedFavouriteKey(), 0u);
+  EXPECT_EQ(marks_.Count(), 0u);
+}
+
 TEST(FavouritesOnMap, PositionsDifferByLongitudeOrLatitudeNotByFlags) {
   struct Case {
     GeoPoint a;
