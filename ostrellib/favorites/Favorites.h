@@ -86,6 +86,11 @@ public:
   void ClearMarks();
   // Has the engine make the favourite's mark; remembers its key.
   bool CreateMark(const FavRef& ref);
+  // The image cache's second source after the resource containers: the
+  // icon of the category that owns the name, decoded into `image`; else the
+  // record is deleted and the name is read as a picture file (null when it
+  // does not decode). True when a picture was decoded.
+  bool GetCategoryIcon(const char* iconName, Image*& image);
   const GeoRect& LastRect() const { return lastRect_; }
   void SetLastRect(const GeoRect& rect) { lastRect_ = rect; }
   const std::set<uint32_t>& MarkKeys() const { return markKeys_; }

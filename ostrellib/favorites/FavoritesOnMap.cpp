@@ -1,6 +1,7 @@
 #include "ostrellib/favorites/FavMapLayer.h"
 #include "ostrellib/favorites/Favorites.h"
 #include "ostrellib/geomath/GeoPoint.h"
+#include "ostrellib/graphic/ImageFile.h"
 
 namespace ostrellib::favorites {
 namespace {
@@ -24,6 +25,23 @@ uint32_t FavMarkKey(const FavRef& ref) {
 
 bool PositionDiffers(const GeoPoint& a, const GeoPoint& b) {
   return a.lon != b.lon || ((a.lat ^ b.lat) & kLatitudeMask) != 0;
+}
+
+bool Favorites::GetCategoryIcon(const char* iconName, Image*& image) {
+  const auto owner = iconOwners_.find(iconName);
+  if (owner != iconOwners_.end() && owner->second != nullptr && image != nullptr &&
+      owner->second->LoadCategoryIcon(iconName, image)) {
+    return true;
+  }
+  if (image != nullptr) {
+    image->Free(false);
+    delete image;
+    image = nullptr;
+  }
+  ImageFile file;
+  if (!file.Load(iconName)) return false;
+  image = file.TakeImage().release();
+  return image != nullptr;
 }
 
 int32_t Favorites::QueryArea(const GeoRect& rect, std::vector<FavRef>& out) {

@@ -3,6 +3,7 @@
 // positions the drawing compares.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/favorites/Favorites.h"
 #include "ostrellib/favorites/tests/FavoritesFixtures.h"
+#include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ImageCache.h"
 #include "ostrellib/ui/BitmapMarks.h"
 #include "ostrellib/ui/FavouriteMarks.h"
@@ -144,6 +146,32 @@ TEST_F(FavouritesOnMapTest, ClosingTheCategoriesRemovesTheirMarksFirst) {
   EXPECT_EQ(layer_.Selected(), nullptr);
   EXPECT_EQ(marks_.SelectedFavouriteKey(), 0u);
   EXPECT_EQ(marks_.Count(), 0u);
+}
+
+// The store is the image cache's second source: an icon a category holds
+// but cannot decode (its stored bytes are empty) is read as a file, and
+// neither giving a picture leaves a fresh empty record in the cache.
+TEST_F(FavouritesOnMapTest, CategoryIconsFromFilesAndMissingOnes) {
+  cache_.SetIconFallback([this](const char* name, Image*& image) { return store_.GetCategoryIcon(name, image); });
+  ASSERT_EQ(store_.IconOwners().count("cat_icon"), 1u);
+  Image* missing = cache_.GetByName("cat_icon", 0x12345);  // no container of that qualifier: the default's
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->pixels, nullptr);
+  cache_.Release(missing);
+
+  const char* source = std::getenv("LMV_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string path = std::string(source) + "/ostrellib/graphic/fuzz/corpus/bmp/rgb24.bmp";
+  Image* fromFile = cache_.GetByName(path.c_str(), graphic::kPoiIconContainer);
+  ASSERT_NE(fromFile, nullptr);
+  EXPECT_GT(fromFile->width, 0u);
+  cache_.Release(fromFile);
+
+  Image* record = nullptr;  // no record given: the file alone
+  EXPECT_TRUE(store_.GetCategoryIcon(path.c_str(), record));
+  ASSERT_NE(record, nullptr);
+  record->Free(false);
+  delete record;
 }
 
 TEST(FavouritesOnMap, PositionsDifferByLongitudeOrLatitudeNotByFlags) {
