@@ -21,6 +21,10 @@
 #include "ostrellib/files/BlockArchive.h"
 #include "ostrellib/geomath/GeoRect.h"
 
+namespace ostrellib::address {
+class PoiProvider;
+}
+
 // One property entry: a 32-bit field (the key of its "PROP" record), then the
 // value bytes.
 struct MapPropertyEntry {
@@ -91,6 +95,10 @@ public:
   const std::string& Name() const { return name_; }
   // The stream over the routing data ("ROUT"); null when the map has none.
   ostrellib::files::ArchiveReadBuffer* RoutingData() { return routing_.get(); }
+  // The application's point-of-interest provider of this map (not owned);
+  // null for none. Kept across Close and Open.
+  ostrellib::address::PoiProvider* GetPoiProvider() const { return poiProvider_; }
+  void SetPoiProvider(ostrellib::address::PoiProvider* provider) { poiProvider_ = provider; }
 
 private:
   bool ReadParameters();
@@ -102,5 +110,6 @@ private:
   MapPropertyEntry sideEntry_;
   std::string name_;
   std::unique_ptr<ostrellib::files::ArchiveReadBuffer> routing_;
+  ostrellib::address::PoiProvider* poiProvider_ = nullptr;
   bool open_ = false;
 };

@@ -167,6 +167,8 @@ FavCat* Favorites::FindCategory(const Astring& name) const {
 }
 
 void Favorites::CloseCategories() {
+  // Favourite marks point at their categories: they go first.
+  ClearMarks();
   categoryIndex_.clear();
   iconOwners_.clear();
   categories_.clear();

@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/favorites/FavIconEntry.h"
+#include "ostrellib/favorites/FavMapLayer.h"
+#include "ostrellib/geomath/GeoRect.h"
 #include "ostrellib/favorites/FavoritesLayerSettings.h"
 
 namespace ostrellib::favorites {
@@ -45,7 +48,9 @@ public:
   // The category of that name, created when missing; null on failure.
   FavCat* AddCategory(const Astring& name);
   FavCat* FindCategory(const Astring& name) const;
-  // Closes and deletes every category (their database files are closed).
+  // Removes the favourite marks (which point at categories), then closes
+  // and deletes every category (their database files are closed). On the
+  // engine's thread while marks are shown.
   void CloseCategories();
   Astring GetImportPath() const;
   // Sorts the categories, renumbers them and rebuilds the name and icon maps.
@@ -65,6 +70,31 @@ public:
   const std::map<std::string, FavCat*>& IconOwners() const { return iconOwners_; }
   const FavoritesLayerSettings* LayerSettings() const { return layerSettings_.get(); }
 
+  // The favourites on the map, on the engine's thread. Without a map layer
+  // (no engine) no mark is made.
+  void SetMapLayer(FavMapLayer* layer) { mapLayer_ = layer; }
+  // Appends the shown favourites inside rect: those of every visible
+  // category, then the first (lowest id) favourite of home and of work when
+  // visible and inside (across the longitude wrap); returns how many.
+  int32_t QueryArea(const GeoRect& rect, std::vector<FavRef>& out);
+  // Replaces the favourite marks by those of rect, the selected favourite
+  // selected again when its mark is made; returns 0.
+  int32_t RefreshMarks(const GeoRect& rect);
+  // Makes the marks of the favourites of rect with that key.
+  void CreateMarkByKey(const GeoRect& rect, uint32_t markKey);
+  // Removes every favourite mark this store made.
+  void ClearMarks();
+  // Has the engine make the favourite's mark; remembers its key.
+  bool CreateMark(const FavRef& ref);
+  // The image cache's second source after the resource containers: the
+  // icon of the category that owns the name, decoded into `image`; else the
+  // record is deleted and the name is read as a picture file (null when it
+  // does not decode). True when a picture was decoded.
+  bool GetCategoryIcon(const char* iconName, Image*& image);
+  const GeoRect& LastRect() const { return lastRect_; }
+  void SetLastRect(const GeoRect& rect) { lastRect_ = rect; }
+  const std::set<uint32_t>& MarkKeys() const { return markKeys_; }
+
 private:
   struct NameOrder {
     bool operator()(const Astring& a, const Astring& b) const { return a.Compare(b) < 0; }
@@ -82,6 +112,9 @@ private:
   FavIconEntry defaultIcon_;
   std::map<uint32_t, FavIconEntry> icons_;
   std::unique_ptr<FavoritesLayerSettings> layerSettings_;
+  FavMapLayer* mapLayer_ = nullptr;
+  std::set<uint32_t> markKeys_;
+  GeoRect lastRect_;
 };
 
 // True when a sorts before b: the lower priority first, then by name (bytes).

@@ -74,9 +74,16 @@ Image* ImageCache::Load(const char* name, uint32_t qualifier) {
   if (file == nullptr) file = CurrentContainer(kDefaultContainer);
   if (file == nullptr || !file->LoadImage(image.get(), name)) {
     image->Free(false);  // a failed decode may leave a partial record
-    Image* filled = image.get();
-    if (iconFallback_ && iconFallback_(name, filled) && filled != image.get()) {
-      image.reset(filled);
+    if (iconFallback_) {
+      // The fallback may delete the record it is given and leave another
+      // or none, whatever its result: take back what the reference holds.
+      Image* filled = image.release();
+      iconFallback_(name, filled);
+      if (filled != nullptr) {
+        image.reset(filled);
+      } else {
+        image = std::make_unique<Image>();
+      }
     }
   }
   return image.release();

@@ -27,7 +27,9 @@ namespace ostrellib::graphic {
 
 class ImageCache {
 public:
-  // Fills `image` (or replaces it) with the named picture; false when it has none.
+  // Fills `image` (or replaces it) with the named picture; false when it has
+  // none. It owns the record it is given: it may delete it and leave another
+  // record, or null, in `image`.
   using IconFallback = std::function<bool(const char* name, Image*& image)>;
   // Reads the widget record of the block the file has open and gives its
   // bitmap name; false when the record has none. The widgets install it.

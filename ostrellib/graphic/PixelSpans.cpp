@@ -9,8 +9,18 @@ namespace ostrellib::graphic {
 namespace {
 
 // The loops below are built for the wider vector units as well, and the
-// loader picks the widest the processor has.
-#if defined(__x86_64__)
+// loader picks the widest the processor has. Not under the thread
+// sanitizer: the loader runs the clones' resolver before the sanitizer's
+// run time is up, and every program linking this file crashes on start.
+#if defined(__SANITIZE_THREAD__)
+#define LMV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LMV_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(LMV_THREAD_SANITIZER)
 #define LMV_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define LMV_PIXEL_LOOP

@@ -35,7 +35,8 @@ void ReleaseToCache(Image* image) {
 
 void Switch(uint32_t ident) { SwitchScreenIfAny(CurrentScreenSwitcher(), ident); }
 
-// The text through the translation catalogue when one is loaded.
+}  // namespace
+
 const char* Translated(const char* text) {
   const Translator* translator = GetTranslator();
   // The empty key names a catalogue's header, not a text.
@@ -43,8 +44,6 @@ const char* Translated(const char* text) {
   const char* translated = translator->Translate(text);
   return translated != nullptr ? translated : text;
 }
-
-}  // namespace
 
 bool ImperialUnits() { return g_imperial; }
 void SetImperialUnits(bool imperial) { g_imperial = imperial; }

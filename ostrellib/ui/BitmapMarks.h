@@ -175,6 +175,10 @@ private:
   std::string description_;
 };
 
+// The text through the loaded translation catalogue; itself when none is
+// loaded or it has no translation.
+const char* Translated(const char* text);
+
 // The process-wide units setting of the texts marks describe themselves
 // with: metric (the default) or imperial.
 bool ImperialUnits();

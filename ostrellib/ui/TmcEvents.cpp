@@ -14,6 +14,18 @@ constexpr TmcEvent kEvents[] = {
     {2047, "null message"},
 };
 
+// The update classes of the event codes known here, sorted by code; every
+// other code of 0..2,047 has class 0.
+struct UpdateClassRow {
+  int32_t code;
+  uint8_t updateClass;
+};
+constexpr int32_t kUpdateClassCodes = 2048;
+constexpr UpdateClassRow kUpdateClasses[] = {
+    {1, 41},   {2, 42},   {101, 43},  {201, 3},   {241, 5},  {401, 44},
+    {701, 11}, {901, 12}, {1001, 14}, {2001, 0},  {2047, 31},
+};
+
 struct UpdateClassIcon {
   uint32_t updateClass;
   uint32_t iconKey;
@@ -36,6 +48,14 @@ const char* TmcEventText(int32_t code) {
   const TmcEvent* found =
       std::lower_bound(kEvents, end, code, [](const TmcEvent& event, int32_t value) { return event.code < value; });
   return found != end && found->code == code ? found->text : "";
+}
+
+uint32_t TmcUpdateClass(int32_t code) {
+  if (code < 0 || code >= kUpdateClassCodes) return 0;
+  const UpdateClassRow* end = kUpdateClasses + std::size(kUpdateClasses);
+  const UpdateClassRow* found = std::lower_bound(
+      kUpdateClasses, end, code, [](const UpdateClassRow& row, int32_t value) { return row.code < value; });
+  return found != end && found->code == code ? found->updateClass : 0;
 }
 
 uint32_t TmcIconKey(uint32_t updateClass) {

@@ -19,6 +19,10 @@ uint32_t TmcEventCount();
 // The event's text; "" for an unknown code.
 const char* TmcEventText(int32_t code);
 
+// The update class (1..44) of an event code; 0 for a code without an event
+// and for every code outside 0..2,047 (a negative code included).
+uint32_t TmcUpdateClass(int32_t code);
+
 // The icon key (icon group << 16) | index of an event's update class.
 uint32_t TmcIconKey(uint32_t updateClass);
 

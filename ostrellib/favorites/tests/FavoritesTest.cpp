@@ -242,3 +242,53 @@ TEST(FavoritesLayerSettings, StartsWithItsDefaults) {
 
 } // namespace
 } // namespace ostrellib::favorites::testing
+
+namespace ostrellib::favorites::testing {
+namespace {
+
+// Home shows one position, its lowest id, inside the area across the
+// longitude wrap; an ordinary category's query does not wrap.
+TEST_F(FavoritesTest, TheAreaHoldsHomesFirstFavouriteAcrossTheWrap) {
+  FixtureCategory home = Category("home", 0);
+  home.favorites = {{"Four", 1000000, 12500, std::nullopt}, {"Nine", 1000001, 12501, std::nullopt}};
+  const std::string homePath = Write("home/home", home);
+  FixtureCategory shops = Category("Shops", 0);
+  shops.favorites = {{"Same place", 1000000, 12500, std::nullopt}};
+  Write("Shops", shops);
+
+  struct Case {
+    const char* name;
+    GeoRect rect;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"around both", GeoRect{49000, 3999000, 51000, 4001000}, 2},  // Shops' favourite and home's first
+      {"through the wrap", GeoRect{161900000, 3999000, 162100000, 4001000}, 1},  // home only
+      {"elsewhere", GeoRect{60000, 3999000, 70000, 4001000}, 0},
+  };
+  {
+    Favorites store;
+    ASSERT_EQ(store.Load(), 1);
+    ASSERT_NE(store.Home(), nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<FavRef> found;
+      EXPECT_EQ(store.QueryArea(c.rect, found), c.count);
+      ASSERT_EQ(found.size(), size_t(c.count));
+      if (c.count > 0) {
+        EXPECT_EQ(found.back().category, store.Home());
+        EXPECT_EQ(found.back().id, 1);
+        EXPECT_EQ(found.back().position.lon, 50000);
+      }
+    }
+    store.CloseCategories();
+  }
+  ASSERT_TRUE(RunSql(homePath, "update opt set visible=0"));
+  Favorites hidden;
+  hidden.Load();
+  std::vector<FavRef> found;
+  EXPECT_EQ(hidden.QueryArea(cases[1].rect, found), 0);
+}
+
+}  // namespace
+}  // namespace ostrellib::favorites::testing
