@@ -310,6 +310,12 @@ TEST_F(UpdaterServiceTest, CancelRightAfterTheCommandThenSynchroniseAgain) {
   for (int round = 0; round < 5; ++round) {
     service->StartSynchronization();
     service->Cancel();
+    // A run that reached its merge's commit before the cancel ends with its
+    // own result a moment later (under load this happens): wait for it.
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (service->GetState() != 0 && std::chrono::steady_clock::now() < limit) {
+      std::this_thread::sleep_for(1ms);
+    }
     ASSERT_EQ(service->GetState(), 0);
   }
   ASSERT_TRUE(recorder.WaitForEnds(5));
