@@ -694,7 +694,12 @@ private:
           }
         }
       }
-      for (int p : profiles_) {
+      // An estimate searches for the first profile only: the priority needs
+      // no more, and it is computed again for every neighbour of every
+      // contracted vertex.
+      const size_t searched = apply ? profiles_.size() : std::min<size_t>(1, profiles_.size());
+      for (size_t i = 0; i < searched; ++i) {
+        const int p = profiles_[i];
         uint32_t bound = 0;
         uint32_t targets = 0;
         ++targetMark_;
@@ -708,7 +713,7 @@ private:
         if (targets == 0) {
           continue;
         }
-        Witness(u, v, p, bound, targets, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit, options_.estimateSettleLimit));
+        Witness(u, v, p, bound, targets, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit));
         for (size_t k = 0; k < outs.size(); ++k) {
           if (outs[k].other != u && via[k][p] != kInfinity && distance_[outs[k].other] > via[k][p]) {
             needed[k] = true;
