@@ -19,7 +19,7 @@ constexpr uint32_t kStoredCostLimit = 0x1000000u;  // costs are stored in 24 bit
 static_assert(kLargestStoredCost == kStoredCostLimit - 1);
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // A priority at which contraction stops: the rest becomes the core.
-constexpr int64_t kDenseCore = 1 << 20;
+constexpr int64_t kDenseCore = int64_t{1} << 40;
 
 uint32_t Saturate(uint64_t value) {
   return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
@@ -245,6 +245,7 @@ struct Arc {
   uint32_t other;
   uint32_t middle;  // kNone: an edge of the road network
   Costs cost;
+  uint32_t hops = 1;  // road network edges the arc stands for
 };
 
 // Least significant bit first, into little-endian 32-bit words.
@@ -306,6 +307,7 @@ public:
     contracted_.assign(n_, false);
     rank_.assign(n_, kNone);
     distance_.assign(n_, kInfinity);
+    target_.assign(n_, 0);
     for (int p = 0; p < kProfiles; ++p) {
       if ((options.profileMask >> p) & 1) {
         profiles_.push_back(p);
@@ -319,7 +321,7 @@ public:
         if (network.segments[next / 2].map != map) {
           continue;
         }
-        Arc arc{Local(next), kNone, {}};
+        Arc arc{Local(next), kNone, {}, 1};
         arc.cost.fill(kInfinity);
         bool any = false;
         for (int p : profiles_) {
@@ -331,7 +333,7 @@ public:
         }
         if (any) {
           out_[v].push_back(arc);
-          in_[arc.other].push_back(Arc{v, kNone, arc.cost});
+          in_[arc.other].push_back(Arc{v, kNone, arc.cost, 1});
         }
       }
     }
@@ -340,21 +342,23 @@ public:
   uint32_t Global(uint32_t local) const { return 2 * network_.maps[map_].segments[local / 2] + (local & 1); }
   uint32_t Local(uint32_t directed) const { return 2 * (network_.segments[directed / 2].localId - 1) + (directed & 1); }
 
-  // Contracts every vertex but the border ones, cheapest first by edge
-  // difference, contracted neighbours and depth, with lazy updates.
+  // Contracts every vertex but the border ones, cheapest first by the
+  // shortcuts it adds against the arcs it removes (in number and in road
+  // edges they stand for) and by its level, one above its highest contracted
+  // neighbour's. The neighbours of a contracted vertex are evaluated again;
+  // every other priority is checked again when it comes up (lazy updates).
   void Run(Overlay& overlay) {
     std::vector<int64_t> priority(n_, 0);
-    std::vector<uint32_t> deleted(n_, 0);
-    std::vector<uint32_t> depth(n_, 0);
+    std::vector<uint32_t> level(n_, 0);
     using Item = std::pair<int64_t, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     auto evaluate = [&](uint32_t v) {
-      uint32_t removed = 0;
-      const uint32_t added = Contract(v, overlay, false, &removed);
-      if (added >= kDenseCore) {
+      const Estimate e = Contract(v, overlay, false);
+      if (e.dense) {
         return kDenseCore;
       }
-      return 4 * (int64_t{added} - int64_t{removed}) + 2 * int64_t{deleted[v]} + depth[v];
+      return int64_t{1000} * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
+             int64_t{1000} * e.addedHops / std::max<uint32_t>(1, e.removedHops);
     };
     for (uint32_t v = 0; v < n_; ++v) {
       if (!core_[v]) {
@@ -363,6 +367,7 @@ public:
       }
     }
     uint32_t next = 0;
+    std::vector<uint32_t> neighbours;
     while (!queue.empty()) {
       const auto [p, v] = queue.top();
       queue.pop();
@@ -385,14 +390,14 @@ public:
         }
         break;
       }
-      std::vector<uint32_t> neighbours;
+      neighbours.clear();
       for (const Arc& arc : in_[v]) {
         neighbours.push_back(arc.other);
       }
       for (const Arc& arc : out_[v]) {
         neighbours.push_back(arc.other);
       }
-      Contract(v, overlay, true, nullptr);
+      Contract(v, overlay, true);
       rank_[v] = next++;
       std::sort(neighbours.begin(), neighbours.end());
       neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
@@ -400,10 +405,8 @@ public:
         if (w == v || contracted_[w] || core_[w]) {
           continue;
         }
-        ++deleted[w];
-        const uint32_t deeper = std::max(depth[w], depth[v] + 1);
-        priority[w] += 2 + (deeper - depth[w]);
-        depth[w] = deeper;
+        level[w] = std::max(level[w], level[v] + 1);
+        priority[w] = evaluate(w);
         queue.emplace(priority[w], w);
       }
     }
@@ -575,25 +578,31 @@ private:
   }
 
   // Distances from `source` in the remaining graph without `skip`, for one
-  // profile, until `bound` or the settle limit.
-  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t bound) {
+  // profile, until `bound`, the settle limit or every vertex marked with
+  // `targetMark_` settled (`targets` of them).
+  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t bound, uint32_t targets, uint32_t limit) {
     for (uint32_t t : touched_) {
       distance_[t] = kInfinity;
     }
     touched_.clear();
     using Item = std::pair<uint32_t, uint32_t>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
+    heap_.clear();
+    const auto later = std::greater<Item>();
     distance_[source] = 0;
     touched_.push_back(source);
-    queue.emplace(0, source);
+    heap_.emplace_back(0, source);
     uint32_t settled = 0;
-    while (!queue.empty()) {
-      const auto [d, v] = queue.top();
-      queue.pop();
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const auto [d, v] = heap_.back();
+      heap_.pop_back();
       if (d != distance_[v]) {
         continue;
       }
-      if (d > bound || ++settled > options_.witnessSettleLimit) {
+      if (d > bound || ++settled > limit) {
+        break;
+      }
+      if (target_[v] == targetMark_ && --targets == 0) {
         break;
       }
       for (const Arc& arc : out_[v]) {
@@ -606,28 +615,35 @@ private:
             touched_.push_back(arc.other);
           }
           distance_[arc.other] = static_cast<uint32_t>(next);
-          queue.emplace(static_cast<uint32_t>(next), arc.other);
+          heap_.emplace_back(static_cast<uint32_t>(next), arc.other);
+          std::push_heap(heap_.begin(), heap_.end(), later);
         }
       }
     }
   }
 
   // The cheapest live arcs from v by neighbour, per profile.
+  struct Live {
+    uint32_t other;
+    Costs cost;
+    uint32_t hops;
+  };
   static void Cheapest(const std::vector<Arc>& arcs, uint32_t self, const std::vector<bool>& contracted,
-                       std::vector<std::pair<uint32_t, Costs>>& result) {
+                       std::vector<Live>& result) {
     result.clear();
     for (const Arc& arc : arcs) {
       if (arc.other != self && !contracted[arc.other]) {
-        result.emplace_back(arc.other, arc.cost);
+        result.push_back(Live{arc.other, arc.cost, arc.hops});
       }
     }
-    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(result.begin(), result.end(), [](const Live& a, const Live& b) { return a.other < b.other; });
     size_t kept = 0;
     for (size_t i = 0; i < result.size(); ++i) {
-      if (kept > 0 && result[kept - 1].first == result[i].first) {
+      if (kept > 0 && result[kept - 1].other == result[i].other) {
         for (int p = 0; p < kProfiles; ++p) {
-          result[kept - 1].second[p] = std::min(result[kept - 1].second[p], result[i].second[p]);
+          result[kept - 1].cost[p] = std::min(result[kept - 1].cost[p], result[i].cost[p]);
         }
+        result[kept - 1].hops = std::max(result[kept - 1].hops, result[i].hops);
       } else {
         result[kept++] = result[i];
       }
@@ -635,49 +651,71 @@ private:
     result.resize(kept);
   }
 
-  // The shortcuts that contracting v needs (added when `apply`); `removed`
-  // receives the number of v's live neighbours.
-  uint32_t Contract(uint32_t v, Overlay& overlay, bool apply, uint32_t* removed) {
-    std::vector<std::pair<uint32_t, Costs>> ins, outs;
-    Cheapest(in_[v], v, contracted_, ins);
-    Cheapest(out_[v], v, contracted_, outs);
-    if (removed != nullptr) {
-      *removed = static_cast<uint32_t>(ins.size() + outs.size());
+  struct Estimate {
+    uint32_t added = 0;        // shortcuts
+    uint32_t addedHops = 0;    // road edges they stand for
+    uint32_t removed = 0;      // live arcs of v
+    uint32_t removedHops = 0;  // road edges those stand for
+    bool dense = false;        // more than `denseProduct` in × out neighbours
+  };
+
+  // The shortcuts that contracting v needs, added when `apply`. A vertex with
+  // more than `denseProduct` in × out neighbours is only marked dense.
+  Estimate Contract(uint32_t v, Overlay& overlay, bool apply) {
+    Estimate estimate;
+    Cheapest(in_[v], v, contracted_, ins_);
+    Cheapest(out_[v], v, contracted_, outs_);
+    const std::vector<Live>& ins = ins_;
+    const std::vector<Live>& outs = outs_;
+    estimate.removed = static_cast<uint32_t>(ins.size() + outs.size());
+    for (const Live& in : ins) {
+      estimate.removedHops += in.hops;
+    }
+    for (const Live& out : outs) {
+      estimate.removedHops += out.hops;
     }
     if (!apply && ins.size() * outs.size() > options_.denseProduct) {
-      // A dense vertex: the plain product is estimate enough for its priority.
-      return static_cast<uint32_t>(kDenseCore);
+      estimate.dense = true;
+      return estimate;
     }
-    uint32_t added = 0;
-    for (const auto& [u, inCost] : ins) {
+    std::vector<Costs> via(outs.size());
+    std::vector<bool> needed(outs.size());
+    for (const Live& in : ins) {
+      const uint32_t u = in.other;
       // The cost through v per profile, saturated as a stored cost is: a
       // path with a penalised move costs the largest stored cost at least.
-      std::vector<Costs> via(outs.size());
-      std::vector<bool> needed(outs.size(), false);
+      std::fill(needed.begin(), needed.end(), false);
       for (size_t k = 0; k < outs.size(); ++k) {
         via[k].fill(kInfinity);
         for (int p : profiles_) {
-          if (inCost[p] != kInfinity && outs[k].second[p] != kInfinity) {
+          if (in.cost[p] != kInfinity && outs[k].cost[p] != kInfinity) {
             via[k][p] = static_cast<uint32_t>(
-                std::min<uint64_t>(uint64_t{inCost[p]} + outs[k].second[p], kLargestStoredCost));
+                std::min<uint64_t>(uint64_t{in.cost[p]} + outs[k].cost[p], kLargestStoredCost));
           }
         }
       }
-      for (int p : profiles_) {
+      // An estimate searches for the first profile only: the priority needs
+      // no more, and it is computed again for every neighbour of every
+      // contracted vertex.
+      const size_t searched = apply ? profiles_.size() : std::min<size_t>(1, profiles_.size());
+      for (size_t i = 0; i < searched; ++i) {
+        const int p = profiles_[i];
         uint32_t bound = 0;
-        bool any = false;
+        uint32_t targets = 0;
+        ++targetMark_;
         for (size_t k = 0; k < outs.size(); ++k) {
-          if (outs[k].first != u && via[k][p] != kInfinity) {
+          if (outs[k].other != u && via[k][p] != kInfinity) {
             bound = std::max(bound, via[k][p]);
-            any = true;
+            target_[outs[k].other] = targetMark_;
+            ++targets;
           }
         }
-        if (!any) {
+        if (targets == 0) {
           continue;
         }
-        Witness(u, v, p, bound);
+        Witness(u, v, p, bound, targets, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit));
         for (size_t k = 0; k < outs.size(); ++k) {
-          if (outs[k].first != u && via[k][p] != kInfinity && distance_[outs[k].first] > via[k][p]) {
+          if (outs[k].other != u && via[k][p] != kInfinity && distance_[outs[k].other] > via[k][p]) {
             needed[k] = true;
           }
         }
@@ -686,18 +724,20 @@ private:
         if (!needed[k]) {
           continue;
         }
-        ++added;
+        ++estimate.added;
+        estimate.addedHops += in.hops + outs[k].hops;
         if (!apply) {
           continue;
         }
-        const uint32_t w = outs[k].first;
-        out_[u].push_back(Arc{w, v, via[k]});
-        in_[w].push_back(Arc{u, v, via[k]});
+        const uint32_t w = outs[k].other;
+        const uint32_t hops = in.hops + outs[k].hops;
+        out_[u].push_back(Arc{w, v, via[k], hops});
+        in_[w].push_back(Arc{u, v, via[k], hops});
         ++overlay.shortcuts;
       }
     }
     if (!apply) {
-      return added;
+      return estimate;
     }
     contracted_[v] = true;
     // The live neighbours forget v: their lists keep only arcs among the
@@ -705,13 +745,13 @@ private:
     auto forget = [&](std::vector<Arc>& arcs) {
       arcs.erase(std::remove_if(arcs.begin(), arcs.end(), [&](const Arc& arc) { return arc.other == v; }), arcs.end());
     };
-    for (const auto& [u, cost] : ins) {
-      forget(out_[u]);
+    for (const Live& in : ins) {
+      forget(out_[in.other]);
     }
-    for (const auto& [w, cost] : outs) {
-      forget(in_[w]);
+    for (const Live& out : outs) {
+      forget(in_[out.other]);
     }
-    return added;
+    return estimate;
   }
 
   const Network& network_;
@@ -727,6 +767,11 @@ private:
   std::vector<uint32_t> rank_;
   std::vector<uint32_t> distance_;
   std::vector<uint32_t> touched_;
+  std::vector<Live> ins_;
+  std::vector<std::pair<uint32_t, uint32_t>> heap_;
+  std::vector<uint32_t> target_;
+  uint32_t targetMark_ = 0;
+  std::vector<Live> outs_;
 };
 
 } // namespace

@@ -111,7 +111,11 @@ struct Overlay {
 
 struct OverlayOptions {
   uint32_t profileMask = 0xFF;
+  // Vertices a witness search settles when a vertex is contracted, and when
+  // its priority is estimated (half the former at most; the estimate may
+  // count a few shortcuts more).
   uint32_t witnessSettleLimit = 250;
+  uint32_t estimateSettleLimit = 50;
   // Contraction stops when the cheapest remaining vertex has more in × out
   // neighbours than this: the rest stays as the uncontracted core.
   uint32_t denseProduct = 400;
