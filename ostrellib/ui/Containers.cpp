@@ -59,12 +59,7 @@ bool Container::StoreRecordField(RecordField field, uint32_t, uint32_t a, uint32
 
 void Container::Measure(PackedSize* out, float scaleX, float scaleY) {
   LayoutVisit visit(LayoutVisit::kMeasure, this);
-  if (!visit.First()) {
-    if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
-    return;
-  }
-  measuredWidth = measuredHeight = contentWidth = contentHeight = 0;
-  ScaleMargins(scaleX, scaleY);
+  if (!BeginMeasure(visit.First(), out, scaleX, scaleY)) return;
   stretchCount = 0;
   Extent content;
   ForEachLaidOutChild(*this, [&](WidgetBase& child) {

@@ -85,12 +85,7 @@ void ListBox::PointerUp(int32_t, int32_t) {
 
 void ListBox::Measure(PackedSize* out, float scaleX, float scaleY) {
   LayoutVisit visit(LayoutVisit::kMeasure, this);
-  if (!visit.First()) {
-    if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
-    return;
-  }
-  measuredWidth = measuredHeight = contentWidth = contentHeight = 0;
-  ScaleMargins(scaleX, scaleY);
+  if (!BeginMeasure(visit.First(), out, scaleX, scaleY)) return;
   // The items are measured for their own sake; the template gives the content.
   for (uint32_t i = 0; i < childCount; ++i) {
     if (WidgetBase* child = ResolveLaidOut(ChildIds()[i])) child->Measure(nullptr, scaleX, scaleY);

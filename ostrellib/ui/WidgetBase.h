@@ -239,6 +239,10 @@ public:
 
   // ---- Layout helpers (WidgetLayout.cpp) ------------------------------------
   void ScaleMargins(float scaleX, float scaleY);
+  // The start every measuring pass shares: false when this widget was already
+  // measured in the pass (out then gets its measured size); otherwise the
+  // measured sizes are cleared and the margins scaled.
+  bool BeginMeasure(bool firstVisit, PackedSize* out, float scaleX, float scaleY);
   PackedSize ScaleSize(PackedSize size, float scaleX, float scaleY) const;
   int32_t ScaleOffset(int32_t encoded, float scale) const;
   void ComputePosition(float scaleX, float scaleY);

@@ -103,14 +103,19 @@ void LayoutScreen(WidgetBase& root, bool keepRootSize) {
 
 // ---- WidgetBase's layout -------------------------------------------------------------
 
-void WidgetBase::Measure(PackedSize* out, float scaleX, float scaleY) {
-  LayoutVisit visit(LayoutVisit::kMeasure, this);
-  if (!visit.First()) {
+bool WidgetBase::BeginMeasure(bool firstVisit, PackedSize* out, float scaleX, float scaleY) {
+  if (!firstVisit) {
     if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
-    return;
+    return false;
   }
   measuredWidth = measuredHeight = contentWidth = contentHeight = 0;
   ScaleMargins(scaleX, scaleY);
+  return true;
+}
+
+void WidgetBase::Measure(PackedSize* out, float scaleX, float scaleY) {
+  LayoutVisit visit(LayoutVisit::kMeasure, this);
+  if (!BeginMeasure(visit.First(), out, scaleX, scaleY)) return;
   ForLaidOutChildren(*this, true, [&](WidgetBase& child) {
     PackedSize childSize = 0;
     child.Measure(&childSize, scaleX, scaleY);
