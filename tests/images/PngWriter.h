@@ -29,14 +29,14 @@ struct PngSpec {
   std::vector<uint32_t> palette;  // 0x00RRGGBB, for colour type 3
 };
 
-// Bytes per row of the spec's packed samples (no filter byte).
+// Bytes per row of the described image's packed samples (no filter byte).
 size_t RowBytes(const PngSpec& spec);
-// Random packed samples for the spec (height x RowBytes); palette indices
+// Random packed samples for the described image (height x RowBytes); palette indices
 // stay below the palette's size.
 Bytes RandomSamples(const PngSpec& spec, std::mt19937& random);
 // Smooth, photo-like samples (compress as real pictures do).
 Bytes SmoothSamples(const PngSpec& spec);
-// The file libpng writes for the spec and its packed samples.
+// The file libpng writes for the described image and its packed samples.
 Bytes WritePng(const PngSpec& spec, const Bytes& samples);
 
 // libpng's decoding of a file, expanded to 8-bit RGB or RGBA.
