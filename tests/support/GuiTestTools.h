@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 #include <QString>
 
@@ -23,5 +25,12 @@ bool WaitUntil(const std::function<bool()>& condition,
 // has it) where the test run keeps its screenshots: $LMV_SCREENSHOT_DIR, else
 // "screenshots/" in the build tree. False when it could not be written.
 bool SaveScreenshot(QWidget& widget, const QString& name);
+
+// Keeps an RGB565 frame (top-down rows, no padding) with the screenshots as
+// "<name>.png", then compares it pixel for pixel with the PNG at
+// `goldenPath`; with LMV_UPDATE_GOLDEN set it writes the frame there instead.
+// Empty when they match (or the golden file was written), else what differs.
+std::string CompareWithGoldenFrame(const uint16_t* pixels, int width, int height, const QString& name,
+                                   const QString& goldenPath);
 
 } // namespace lmv::testing

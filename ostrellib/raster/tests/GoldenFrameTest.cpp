@@ -7,8 +7,6 @@
 // Every frame is also kept with the test run's screenshots.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
 #include <QString>
 
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "ostrellib/graphic/Presenter.h"
 #include "ostrellib/raster/FreeTypeFontService.h"
 #include "ostrellib/raster/tests/PainterTestFrame.h"
+#include "tests/support/GuiTestTools.h"
 
 namespace ostrellib::raster {
 namespace {
@@ -163,20 +162,6 @@ void DrawGeometry(PainterFrame& f) {
   p.FillExtruded(house, 4, 12, 0x30, 0, f.Clip());
 }
 
-QImage FrameImage(const std::vector<uint16_t>& pixels) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB16);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    std::copy_n(pixels.data() + y * kWidth, kWidth, reinterpret_cast<uint16_t*>(image.scanLine(static_cast<int>(y))));
-  }
-  return image;
-}
-
-QString ScreenshotFolder() {
-  QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
-  if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-  return folder;
-}
-
 class GoldenFrameTest : public ::testing::TestWithParam<std::pair<const char*, void (*)(PainterFrame&)>> {};
 
 TEST_P(GoldenFrameTest, MatchesTheGoldenFile) {
@@ -203,25 +188,10 @@ TEST_P(GoldenFrameTest, MatchesTheGoldenFile) {
   const std::vector<uint16_t> shown(window.Window().framePixels, window.Window().framePixels + kWidth * kHeight);
   ASSERT_EQ(shown, picture);
 
-  const QImage drawn = FrameImage(shown);
-  QDir().mkpath(ScreenshotFolder());
-  drawn.save(ScreenshotFolder() + "/golden_" + name + ".png", "PNG");
-  const QString golden =
-      qEnvironmentVariable("LMV_SOURCE_DIR") + "/ostrellib/raster/tests/golden/" + QString(name) + ".png";
-  if (qEnvironmentVariableIsSet("LMV_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(drawn.save(golden, "PNG"));
-    return;
-  }
-  const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB16);
-  ASSERT_FALSE(expected.isNull()) << golden.toStdString();
-  ASSERT_EQ(expected.size(), drawn.size());
-  for (int y = 0; y < drawn.height(); ++y) {
-    const auto* a = reinterpret_cast<const uint16_t*>(drawn.constScanLine(y));
-    const auto* b = reinterpret_cast<const uint16_t*>(expected.constScanLine(y));
-    for (int x = 0; x < drawn.width(); ++x) {
-      ASSERT_EQ(a[x], b[x]) << name << " at " << x << ", " << y;
-    }
-  }
+  EXPECT_EQ(lmv::testing::CompareWithGoldenFrame(shown.data(), kWidth, kHeight, QString("golden_") + name,
+                                                 qEnvironmentVariable("LMV_SOURCE_DIR") +
+                                                     "/ostrellib/raster/tests/golden/" + QString(name) + ".png"),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, GoldenFrameTest,

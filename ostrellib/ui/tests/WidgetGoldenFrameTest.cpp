@@ -7,8 +7,6 @@
 // frame is also kept with the test run's screenshots.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -28,6 +26,7 @@
 #include "ostrellib/ui/WidgetLayout.h"
 #include "ostrellib/ui/WidgetTypes.h"
 #include "ostrellib/ui/tests/OwnedWidgets.h"
+#include "tests/support/GuiTestTools.h"
 
 namespace ostrellib::ui::testing {
 namespace {
@@ -203,12 +202,6 @@ private:
   EditBox* edit_ = nullptr;
 };
 
-QString ScreenshotFolder() {
-  QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
-  if (folder.isEmpty()) folder = qEnvironmentVariable("LMV_BINARY_DIR") + "/screenshots";
-  return folder;
-}
-
 TEST(WidgetGoldenFrame, EveryWidgetKindOnOneScreen) {
   raster::FreeTypeFontService fonts(ScreenFonts());
   graphic::FontService* previousFonts = SetWidgetFontService(&fonts);
@@ -229,25 +222,10 @@ TEST(WidgetGoldenFrame, EveryWidgetKindOnOneScreen) {
   }
   SetWidgetFontService(previousFonts);
 
-  QImage drawn(kWidth, kHeight, QImage::Format_RGB16);
-  for (int32_t y = 0; y < kHeight; ++y) {
-    std::copy_n(frame.data() + y * kWidth, kWidth, reinterpret_cast<uint16_t*>(drawn.scanLine(y)));
-  }
-  QDir().mkpath(ScreenshotFolder());
-  drawn.save(ScreenshotFolder() + "/golden_widgets.png", "PNG");
-  const QString golden = qEnvironmentVariable("LMV_SOURCE_DIR") + "/ostrellib/ui/tests/golden/widgets.png";
-  if (qEnvironmentVariableIsSet("LMV_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(drawn.save(golden, "PNG"));
-    return;
-  }
-  const QImage expected = QImage(golden).convertToFormat(QImage::Format_RGB16);
-  ASSERT_FALSE(expected.isNull()) << golden.toStdString();
-  ASSERT_EQ(expected.size(), drawn.size());
-  for (int y = 0; y < drawn.height(); ++y) {
-    const auto* a = reinterpret_cast<const uint16_t*>(drawn.constScanLine(y));
-    const auto* b = reinterpret_cast<const uint16_t*>(expected.constScanLine(y));
-    for (int x = 0; x < drawn.width(); ++x) ASSERT_EQ(a[x], b[x]) << "at " << x << ", " << y;
-  }
+  EXPECT_EQ(lmv::testing::CompareWithGoldenFrame(
+                frame.data(), kWidth, kHeight, "golden_widgets",
+                qEnvironmentVariable("LMV_SOURCE_DIR") + "/ostrellib/ui/tests/golden/widgets.png"),
+            "");
 }
 
 } // namespace
