@@ -9,7 +9,7 @@ uint32_t RoadIndex(uint32_t subClass) {
   return uint32_t(std::clamp(r, 0, int32_t(MapStyle::kRoadWidths) - 1));
 }
 
-uint32_t MinRoadWidth(const MapStyle& style, int32_t layer, uint32_t r) {
+uint32_t RoadMinimumWidth(const MapStyle& style, int32_t layer, uint32_t r) {
   r = std::min(r, MapStyle::kRoadWidths - 1);
   const uint32_t a = layer <= 11 ? 8 : 2;
   const uint32_t table[MapStyle::kRoadWidths] = {a, a, 4, 4, 0, 0, 0, 0, 0};
@@ -24,7 +24,7 @@ int32_t RoadDrawWidth(int32_t scaled, uint32_t minimum, uint32_t r) {
   return width;
 }
 
-int32_t MaxLineWidth(const MapStyle& style) {
+int32_t StyleMaxLineWidth(const MapStyle& style) {
   int32_t widest = style.class8Width;
   for (int32_t width : style.roadWidths) widest = std::max(widest, width);
   return widest;

@@ -45,7 +45,7 @@ uint32_t RoadIndex(uint32_t subClass);
 // The smallest drawn width of road index r (0..8, larger values clamped) at
 // the layer: min(t[r], 4 x the style's road width r), t = {a, a, 4, 4, 0, ...}
 // with a = 8 up to layer 11 and 2 above.
-uint32_t MinRoadWidth(const MapStyle& style, int32_t layer, uint32_t r);
+uint32_t RoadMinimumWidth(const MapStyle& style, int32_t layer, uint32_t r);
 
 // The width a road of index r is drawn with when its style width scales to
 // `scaled`: a width too thin to draw (below 4) takes the road's minimum
@@ -53,7 +53,7 @@ uint32_t MinRoadWidth(const MapStyle& style, int32_t layer, uint32_t r);
 int32_t RoadDrawWidth(int32_t scaled, uint32_t minimum, uint32_t r);
 
 // The largest of the style's road widths and its class-8 line width.
-int32_t MaxLineWidth(const MapStyle& style);
+int32_t StyleMaxLineWidth(const MapStyle& style);
 
 // The traffic colour pair (0..8) of a highlight of traffic class c (bits 5-7
 // of its value) with event code `code`, by the process-wide colour scheme

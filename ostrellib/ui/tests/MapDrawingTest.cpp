@@ -35,24 +35,24 @@ TEST(MapPensTest, RoadIndexStaysInsideTheWidthTables) {
 
 TEST(MapPensTest, MinRoadWidthByLayer) {
   MapStyle style = DefaultMapStyle();
-  EXPECT_EQ(MinRoadWidth(style, 11, 0), 8u);
-  EXPECT_EQ(MinRoadWidth(style, 12, 0), 2u);
-  EXPECT_EQ(MinRoadWidth(style, 0, 3), 4u);
-  EXPECT_EQ(MinRoadWidth(style, 0, 4), 0u);
+  EXPECT_EQ(RoadMinimumWidth(style, 11, 0), 8u);
+  EXPECT_EQ(RoadMinimumWidth(style, 12, 0), 2u);
+  EXPECT_EQ(RoadMinimumWidth(style, 0, 3), 4u);
+  EXPECT_EQ(RoadMinimumWidth(style, 0, 4), 0u);
   style.roadWidths[1] = 1;  // 4 x the style width caps the table
-  EXPECT_EQ(MinRoadWidth(style, 5, 1), 4u);
+  EXPECT_EQ(RoadMinimumWidth(style, 5, 1), 4u);
   // A road whose width scales to 3 takes the minimum width.
-  EXPECT_EQ(RoadDrawWidth(3, MinRoadWidth(style, 11, 0), 0), 8);
-  EXPECT_EQ(RoadDrawWidth(3, MinRoadWidth(style, 12, 0), 0), 2);
-  EXPECT_EQ(RoadDrawWidth(3, MinRoadWidth(style, 12, 4), 4), 0);
-  EXPECT_EQ(RoadDrawWidth(20, MinRoadWidth(style, 12, 4), 4), 20);
+  EXPECT_EQ(RoadDrawWidth(3, RoadMinimumWidth(style, 11, 0), 0), 8);
+  EXPECT_EQ(RoadDrawWidth(3, RoadMinimumWidth(style, 12, 0), 0), 2);
+  EXPECT_EQ(RoadDrawWidth(3, RoadMinimumWidth(style, 12, 4), 4), 0);
+  EXPECT_EQ(RoadDrawWidth(20, RoadMinimumWidth(style, 12, 4), 4), 20);
 }
 
 TEST(MapPensTest, MaxLineWidthIsTheWidestRoadOrClass8Line) {
   MapStyle style = DefaultMapStyle();
-  EXPECT_EQ(MaxLineWidth(style), 40);
+  EXPECT_EQ(StyleMaxLineWidth(style), 40);
   style.class8Width = 60;
-  EXPECT_EQ(MaxLineWidth(style), 60);
+  EXPECT_EQ(StyleMaxLineWidth(style), 60);
 }
 
 }  // namespace
