@@ -37,6 +37,7 @@
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ScreenRect.h"
 #include "ostrellib/ui/AreaLoader.h"
+#include "ostrellib/ui/MapDrawingState.h"
 #include "ostrellib/ui/MapStyle.h"
 #include "ostrellib/ui/ShieldStyle.h"
 #include "ostrellib/ui/WidgetLayout.h"
@@ -443,6 +444,12 @@ private:
   std::vector<HighlightPolyline> highlightLines_;
   CameraState camera_;
   // ---- map drawing state ----
+public:
+  MapDrawingState& Drawing() { return drawing_; }
+  const MapDrawingState& Drawing() const { return drawing_; }
+
+private:
+  MapDrawingState drawing_;
   // ---- marks and favourites on the map ----
   // ---- map view enabled ----
   uint8_t mapViewEnabled_ = 1;
