@@ -118,17 +118,8 @@ void A3Dengine::DrawMap(const ScreenRect& clip) {
   RectIntersectInPlace(drawing.clip, clip);
   drawing.cullRect = VisibleRect(kCullMarginPercent);
   drawing.visibleRect = VisibleRect(0);
-  graphic::PainterView view;
-  view.centre = view_.centre;
-  view.layer = view_.layer;
-  view.subLevel = view_.subLevel;
-  view.heading = view_.shownHeading;
-  view.unitsPerPixel = UnitsPerPixel(view_.scale);
-  view.viewRect = view_.viewRect;
-  view.perspectiveBase = view_.perspectiveBase;
-  view.pitch = PitchDegrees(view_.scale, view_.perspectiveBase);
   const int32_t widest = MaxLineWidth();
-  painter.SetView(1, view, widest, drawing.clip);
+  painter.SetView(1, PainterViewOf(), widest, drawing.clip);
   drawing.outlineWidth = std::max(painter.ScaleWidth(widest), kMinOutlineWidth);
   SetupCamera(view_.viewRect);
   drawing.ResetPens();
@@ -452,17 +443,6 @@ void A3Dengine::DrawBuilding(AesBlok& entry, const GeoRect& view, int32_t longit
 // ---- Sizes and rectangles -------------------------------------------------------------------
 
 int32_t A3Dengine::MaxLineWidth() const { return StyleMaxLineWidth(style_); }
-
-bool RectOverlaps(const ScreenRect& a, const ScreenRect& b) {
-  return b.left < a.right && b.top < a.bottom && a.left < b.right && a.top < b.bottom;
-}
-
-void RectIntersectInPlace(ScreenRect& a, const ScreenRect& b) {
-  a.left = std::max(a.left, b.left);
-  a.top = std::max(a.top, b.top);
-  a.right = std::min(a.right, b.right);
-  a.bottom = std::min(a.bottom, b.bottom);
-}
 
 // ---- Three small routines of the engine -------------------------------------------------------
 
