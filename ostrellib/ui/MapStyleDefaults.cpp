@@ -41,7 +41,7 @@ MapStyle DefaultMapStyle() {
   style.building = Rgb(0xD8, 0xD0, 0xC8);
   style.buildingSides = ColourPair{Rgb(0xE0, 0xD8, 0xD0), Rgb(0xB0, 0xA8, 0xA0)};
   style.buildingShade = 10;
-  style.class8 = ColourPair{Rgb(0x88, 0x88, 0x88), Rgb(0xFF, 0xFF, 0xFF)};  // railways
+  style.class8 = ColourPair{Rgb(0x80, 0x80, 0x80), 0};  // railways, without a bed
   style.class8Width = 12;
   style.class9 = ColourPair{Rgb(0x60, 0x60, 0x60), Rgb(0xC0, 0xC0, 0xC0)};  // ferries and paths
   style.class9Width = 8;
