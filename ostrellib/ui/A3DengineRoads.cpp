@@ -70,7 +70,9 @@ void A3Dengine::DrawRoad(AesBlok* entry, const GeoRect& view, int32_t longitudeO
       drawing.roadSubClass = uint8_t(s);
     }
     const int32_t width = drawing.roadWidth;
-    if (!entry->HasTrafficSignMark()) markCreator_->CreateLineSignMarks(*entry);
+    if (element.signKind != ARelement::kNoSign && !entry->HasTrafficSignMark()) {
+      markCreator_->CreateLineSignMarks(*entry);
+    }
 
     uint32_t direction = 3;
     if (layer <= style.layers.oneWayArrows && (element.roadBits & kRoadOneWay) != 0) {
