@@ -389,6 +389,38 @@ TEST_F(MapDrawingTest, RouteLiesBeneathTheRoadsBetweenLayersThreeAndEleven) {
   }
 }
 
+// In the tilted view a building is extruded after the display list, lower
+// the nearer it lies to the camera's line of sight; in a flat view it is an
+// area.
+TEST_F(MapDrawingTest, BuildingsAreExtrudedOnlyInTheTiltedView) {
+  EmptyScene();
+  auto building = [&](int32_t x0, int32_t x1) {
+    std::unique_ptr<AesBlok> entry = MakeEntry(7, 0, {{At(x0, 200), At(x1, 200), At(x1, 500), At(x0, 500)}});
+    entry->element.flags = 0x80;
+    entry->element.extra.assign(ARelement::kExtraBlockOverhead, 0);
+    entry->element.extra[8] = 40;  // the size value: 40 high
+    Insert(std::move(entry));
+  };
+  building(300, 500);  // 300 units beside the line of sight: 300^2 >> 11 = 43, so 40
+  building(-50, 50);   // across it: the least height, 4
+
+  const std::vector<std::string> tilted = Frame(0);
+  ASSERT_TRUE(engine_.Camera().tilted);
+  const int64_t prepare = IndexOf(tilted, "PrepareExtrusion");
+  ASSERT_GE(prepare, 0);
+  EXPECT_EQ(IndexOf(tilted, "FillPolygon"), -1);
+  std::vector<std::string> heights;
+  for (const std::string& line : tilted) {
+    if (line.rfind("FillExtruded", 0) == 0) heights.push_back(line.substr(0, line.find(" shade")));
+  }
+  std::sort(heights.begin(), heights.end());
+  EXPECT_EQ(heights, (std::vector<std::string>{"FillExtruded points=4 height=4", "FillExtruded points=4 height=40"}));
+
+  const std::vector<std::string> flat = Frame(2);
+  EXPECT_EQ(IndexOf(flat, "PrepareExtrusion"), -1);
+  EXPECT_EQ(std::count_if(flat.begin(), flat.end(), [](auto& l) { return l.rfind("FillPolygon points=4", 0) == 0; }), 2);
+}
+
 // Traffic highlights beside a road take their colour pair by the scheme;
 // a highlight of direction 0 covers the road in place of its own line.
 TEST_F(MapDrawingTest, TrafficHighlightsByColourScheme) {
