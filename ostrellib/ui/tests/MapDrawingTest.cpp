@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrellib/graphic/Image.h"
 #include "ostrellib/raster/MapProjection.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/DisplayList.h"
@@ -387,6 +388,39 @@ TEST_F(MapDrawingTest, RouteLiesBeneathTheRoadsBetweenLayersThreeAndEleven) {
     ASSERT_GE(roadAt, 0);
     EXPECT_EQ(routeAt < roadAt, c.beneath);
   }
+}
+
+// Raster overlays that left the view or their zoom range are freed; the
+// others are drawn as textured quadrilaterals before the display list.
+TEST_F(MapDrawingTest, RasterOverlaysOutsideTheViewOrZoomRangeAreFreed) {
+  EmptyScene();
+  Insert(MakeEntry(1, 0, {{At(-500, -500), At(500, -500), At(500, 500), At(-500, 500)}}));
+  auto overlay = [](uint32_t flags, uint8_t first, uint8_t last, int32_t dx) {
+    RasterOverlay record;
+    record.flags = flags;
+    record.image = std::make_unique<Image>();
+    record.firstLayer = first;
+    record.lastLayer = last;
+    record.corners = {At(dx - 1000, 1000), At(dx + 1000, 1000), At(dx + 1000, -1000), At(dx - 1000, -1000)};
+    record.bounds = GeoRect{At(dx - 1000, 0).lon, At(0, -1000).lat, At(dx + 1000, 0).lon, At(0, 1000).lat};
+    return record;
+  };
+  RasterOverlayMap& overlays = engine_.Overlays();
+  overlays[1] = overlay(0, 0, 15, 0);          // drawn with the overlay pair
+  overlays[2] = overlay(1, 0, 15, 2000);       // drawn with pen style 1
+  overlays[3] = overlay(0, 0, 1, 0);           // outside its zoom range at layer 2
+  overlays[4] = overlay(0, 0, 15, 5000000);    // far outside the view
+  const std::vector<std::string> lines = Frame(2);
+  EXPECT_EQ(overlays.size(), 2u);
+  EXPECT_EQ(overlays.count(1) + overlays.count(2), 2u);
+  const int64_t first = IndexOf(lines, "SetPenStyle 84");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(lines[size_t(first) + 1].rfind("DrawTexturedQuad corners=4 image=yes offset=0 ", 0), 0u);
+  EXPECT_EQ(lines[size_t(first) + 2], "SetPenStyle 1");
+  EXPECT_LT(first, IndexOf(lines, "FillPolygon"));
+  // Between layer 3 and 11 the overlay pair's second style.
+  Frame(5);
+  EXPECT_GE(IndexOf(painter_.Log(), "SetPenStyle 45"), 0);
 }
 
 // In the tilted view a building is extruded after the display list, lower
