@@ -46,8 +46,7 @@ protected:
 };
 
 TEST_F(EngineFrameTest, OneFrameIsDrawnAndPresentedOnce) {
-  set_.RequestRedrawAll();
-  engine().Frame(false);
+  engine().Frame(false);  // the new widgets are to be drawn
   ASSERT_EQ(harness_.presenter.Presentations(), 1u);
   EXPECT_EQ(engine().FrameCounter(), 1u);
   const std::vector<uint16_t> window = Window();
