@@ -16,13 +16,13 @@
 #include "ostrellib/ui/MapScale.h"
 #include "ostrellib/ui/MarkLayer.h"
 #include "ostrellib/ui/WidgetBase.h"
+#include "ostrellib/ui/WidgetTypes.h"
 
 namespace ostrellib::ui {
 namespace {
 
 constexpr uint32_t kCullMarginPercent = 40;
 constexpr uint16_t kBuildingFlag = 0x80;  // element flag: the size value is a height
-constexpr uint32_t kWidgetTypeScreen = 11;
 
 // The zoom range of an element: minimum in bits 8-11 of its kind word,
 // maximum in bits 12-15; a class-1 area whose maximum is 15 stays at every
@@ -447,7 +447,7 @@ int32_t A3Dengine::MaxLineWidth() const { return StyleMaxLineWidth(style_); }
 // ---- Three small routines of the engine -------------------------------------------------------
 
 bool IsPlainScreen(const WidgetBase& widget) {
-  return widget.type == kWidgetTypeScreen && (widget.flags & 0x2) == 0;
+  return widget.type == kTypeScreen && (widget.flags & 0x2) == 0;
 }
 
 void ReleaseRecords(std::vector<ListRecord>& records) {
