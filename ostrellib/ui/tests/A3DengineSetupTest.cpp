@@ -1,9 +1,13 @@
-// The map engine's set-up: its own control set reloaded once the busy event
-// is clear, and the favourites' category icons as the image cache's second
-// source once the engine's configuration is set.
+// The map engine's set-up and housekeeping: its own control set reloaded
+// once the busy event is clear, the favourites' category icons as the image
+// cache's second source, the zoom in the debug console, the status text,
+// the memory limit and the release of pressed and held widgets.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "platform/system/ManualEvent.h"
 #include "platform/system/Tick.h"
 #include "tests/display/EngineTestSupport.h"
+#include "tests/display/RecordingPainter.h"
 #include "tests/maps/ArchiveFixtures.h"
 
 namespace ostrellib::ui {
@@ -98,6 +103,65 @@ TEST(EngineConfigurationTest, CategoryIconsFillTheImageCache) {
   graphic::SetImageCache(previousCache);
 }
 
+
+// The cells the engine writes, as a console of rows x columns keeps them.
+class CellConsole : public EngineDebugConsole {
+public:
+  CellConsole(uint32_t rows, uint32_t columns) : rows_(rows), columns_(columns) {}
+  uint32_t Rows() const override { return rows_; }
+  uint32_t Columns() const override { return columns_; }
+  void SetCell(uint32_t row, uint32_t column, const char* text) override { cells[{row, column}] = text; }
+  bool Changed() const override { return !cells.empty(); }
+  void DrawOver(graphic::Painter&, int32_t, int32_t) override {}
+
+  std::map<std::pair<uint32_t, uint32_t>, std::string> cells;
+
+private:
+  uint32_t rows_;
+  uint32_t columns_;
+};
+
+TEST(EngineDebugConsoleTest, TheZoomGoesToTheConsoleRow) {
+  EngineHarness harness(64, 48);
+  A3Dengine& engine = harness.engine;
+  struct Case {
+    uint32_t rows, columns;
+    int32_t row;
+    std::map<std::pair<uint32_t, uint32_t>, std::string> cells;
+  };
+  const Case cases[] = {
+      {3, 3, 2, {{{2, 0}, "lay = 5"}, {{2, 1}, "hlvl = 3"}}},
+      {3, 1, 0, {{{0, 0}, "lay = 5"}}},  // one column: the layer only
+      {3, 3, 3, {}},                     // no such row
+      {3, 3, -1, {}},                    // switched off
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.columns << " row " << c.row);
+    CellConsole console(c.rows, c.columns);
+    engine.SetDebugConsole(&console, c.row);
+    engine.SetView(nullptr, A3Dengine::kHeadingNone, 5, 3, false);
+    EXPECT_EQ(console.cells, c.cells);
+    engine.SetDebugConsole(nullptr, -1);
+  }
+}
+
+TEST(EngineStatusTextTest, TheStatusTextIsDrawnOverABlackBox) {
+  EngineHarness harness(64, 48);
+  display_testing::RecordingPainter painter;
+  painter.SetDefault("TextWidth", 30);
+  painter.SetDefault("FontHeight", 12);
+  harness.engine.SetPainter(&painter);
+  harness.engine.StatusText() = "GPS";
+  harness.engine.DrawStatusText();
+  const std::vector<std::string> expected = {
+      "TextWidth \"GPS\" font=FF837700 flags=40 reserved=0",
+      "FontHeight FF837700",
+      "FillRect565 50,5,80,17 colour=0000",
+      "DrawString 50,5 \"GPS\" font=FF837700 flags=40 colour=05BE713C flag1=0 flag2=0 clip=50,5,80,17",
+  };
+  EXPECT_EQ(painter.Log(), expected);
+  harness.engine.SetPainter(&harness.painter);
+}
 
 // Above the memory limit the engine's own set drops its idle sounds first;
 // when it has none, the set with the larger idle clip releases it.
