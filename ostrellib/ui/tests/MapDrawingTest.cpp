@@ -390,6 +390,52 @@ TEST_F(MapDrawingTest, RouteLiesBeneathTheRoadsBetweenLayersThreeAndEleven) {
   }
 }
 
+// A road's line by its derived road bits and whether its entry chooses its
+// own colours; one-way roads get their arrows only up to the one-way layer.
+TEST_F(MapDrawingTest, RoadsByTheirRoadBits) {
+  EmptyScene();
+  const MapStyle& style = engine_.Style();
+  const ColourPair& own = style.roads[5];
+  struct Case {
+    const char* name;
+    uint8_t bits;
+    uint8_t displayFlags;
+    int32_t layer;
+    std::string pen;
+    std::string line;
+  };
+  const std::string fill = Hex4(own.colour), edge = Hex4(own.outline), common = Hex4(style.commonRoad);
+  const Case cases[] = {
+      {"plain", 0x00, 1, 4, "SetPenColors " + fill + " " + edge, "DrawPolyline points=2 offset=0 width=24 refs=0 kind=9 direction=3"},
+      {"plain in the common colour", 0x00, 0, 4, "SetPenColors " + common + " " + edge,
+       "DrawPolyline points=2 offset=0 width=24 refs=0 kind=9 direction=3"},
+      {"no outline from layer 10", 0x00, 1, 10, "SetPenColors " + fill + " 0000",
+       "DrawPolyline points=2 offset=0 width=24 refs=0 kind=9 direction=3"},
+      {"bit 2", 0x04, 1, 4, "SetPenColors " + edge + " " + fill,
+       "DrawOutlinedPolyline points=2 offset=0 widths=19,48 styles=2,7 refs=0 kind=8 direction=3"},
+      {"bit 3", 0x08, 1, 4, "SetPenColors " + Hex4(style.roadBit3) + " 0000",
+       "DrawOutlinedPolyline points=2 offset=0 widths=0,48 styles=0,8 refs=0 kind=9 direction=3"},
+      {"bit 5 over bit 2", 0x24, 1, 4, "SetPenColors " + Hex4(style.roadBit5) + " 0000",
+       "DrawOutlinedPolyline points=2 offset=0 widths=44,250 styles=0,0 refs=0 kind=9 direction=3"},
+      {"one-way near", 0x01, 1, 2, "SetArrowColors " + Hex4(style.oneWayArrows.colour) + " " +
+       Hex4(style.oneWayArrows.outline), "DrawPolyline points=2 offset=0 width=24 refs=0 kind=9 direction=1"},
+      {"one-way far", 0x02, 1, 3, "SetPenColors " + fill + " " + edge,
+       "DrawPolyline points=2 offset=0 width=24 refs=0 kind=9 direction=3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<AesBlok> entry = MakeEntry(10, 5, {{At(-2000, 0), At(2000, 300)}});
+    entry->element.roadBits = c.bits;
+    entry->displayFlags = c.displayFlags;
+    AesBlok* road = Insert(std::move(entry));
+    const std::vector<std::string> lines = Frame(c.layer);
+    const int64_t pen = IndexOf(lines, c.pen);
+    ASSERT_GE(pen, 0) << ::testing::PrintToString(lines);
+    EXPECT_GE(IndexOf(lines, c.line, size_t(pen)), 0) << ::testing::PrintToString(lines);
+    engine_.GetDisplayList()->Remove(road);
+  }
+}
+
 // Raster overlays that left the view or their zoom range are freed; the
 // others are drawn as textured quadrilaterals before the display list.
 TEST_F(MapDrawingTest, RasterOverlaysOutsideTheViewOrZoomRangeAreFreed) {
