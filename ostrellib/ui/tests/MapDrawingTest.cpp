@@ -436,6 +436,49 @@ TEST_F(MapDrawingTest, RoadsByTheirRoadBits) {
   }
 }
 
+// The route ahead of the point reached: the first 16 points from the full
+// shape (after the line from the position), the rest from a view shape that
+// is rebuilt only when the point reached has moved 15 points on.
+TEST_F(MapDrawingTest, RouteViewShapeFollowsThePointReached) {
+  EmptyScene();
+  testing::TestPart points;
+  for (int32_t k = 0; k < 40; ++k) points.push_back(At(-4000 + 200 * k, (k % 2) * 300));
+  RouteData& route = engine_.Route();
+  route.parts[2] = MakeEntry(10, 0, {points});
+  route.parts[2]->element.id = 2;
+  route.positionSet = 1;
+  route.position = At(-4100, 500);
+  auto headCounts = [&](int32_t reached) {
+    route.pointReached = reached;
+    const std::vector<std::string> lines = Frame(2);
+    std::vector<std::string> counts;
+    for (const std::string& line : lines) {
+      if (line.rfind("DrawPolyline", 0) == 0) counts.push_back(line.substr(13, line.find(' ', 13) - 13));
+    }
+    return counts;
+  };
+  // From point 0: the position's line, 16 points, then the view shape from point 15 on.
+  std::vector<std::string> counts = headCounts(0);
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[0], "points=2");
+  EXPECT_EQ(counts[1], "points=16");
+  const std::string viewShape = counts[2];
+  // Ten points on, the same view shape: six points from the full shape.
+  counts = headCounts(10);
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[1], "points=6");
+  EXPECT_EQ(counts[2], viewShape);
+  // Fifteen points on, the view shape is built again from point 30.
+  counts = headCounts(15);
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[1], "points=16");
+  EXPECT_NE(counts[2], viewShape);
+  // Near the end there is no view shape: the full shape to its end.
+  counts = headCounts(30);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1], "points=10");
+}
+
 // Raster overlays that left the view or their zoom range are freed; the
 // others are drawn as textured quadrilaterals before the display list.
 TEST_F(MapDrawingTest, RasterOverlaysOutsideTheViewOrZoomRangeAreFreed) {
