@@ -56,14 +56,29 @@ private:
 
 namespace detail {
 
+// ceil(v) held to [lo, hi] (lo <= hi), for any v that is not NaN. Without
+// the processor's own rounding instruction std::ceil costs a long chain of
+// conversions; truncation toward zero is ceil already for negative v and
+// one short of it for a positive v that is not whole.
+inline int32_t CeilWithin(double v, int32_t lo, int32_t hi) {
+  if (!(v > lo)) {
+    return lo;
+  }
+  if (v >= hi) {
+    return hi;
+  }
+  const int32_t t = static_cast<int32_t>(v);
+  return t + (t < v ? 1 : 0);
+}
+
 // The run [ceil(from - 0.5), ceil(to - 0.5)) of pixel centres in [from, to),
 // inside the clip's columns.
 template <typename Span>
-void EmitRun(int32_t y, double from, double to, const ScreenRect& clip, Span& span) {
-  const double x0 = std::clamp(std::ceil(from - 0.5), static_cast<double>(clip.left), static_cast<double>(clip.right));
-  const double x1 = std::clamp(std::ceil(to - 0.5), static_cast<double>(clip.left), static_cast<double>(clip.right));
+inline void EmitRun(int32_t y, double from, double to, const ScreenRect& clip, Span& span) {
+  const int32_t x0 = CeilWithin(from - 0.5, clip.left, clip.right);
+  const int32_t x1 = CeilWithin(to - 0.5, clip.left, clip.right);
   if (x0 < x1) {
-    span(y, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+    span(y, x0, x1);
   }
 }
 
@@ -76,6 +91,20 @@ inline bool RowRange(double top, double bottom, const ScreenRect& clip, int32_t&
   ys = static_cast<int32_t>(std::clamp<double>(std::ceil(top - 0.5), clip.top, clip.bottom));
   ye = static_cast<int32_t>(std::clamp<double>(std::ceil(bottom - 0.5), clip.top, clip.bottom));
   return ys < ye;
+}
+
+// The first row of [lo, hi) whose centre y + 0.5 is at or below v (finite),
+// hi when none is. v - 0.5 may round, so the row found from it is settled
+// on the exact test.
+inline int32_t FirstRowFrom(double v, int32_t lo, int32_t hi) {
+  int32_t y = CeilWithin(v - 0.5, lo, hi);
+  while (y > lo && (y - 1) + 0.5 >= v) {
+    --y;
+  }
+  while (y < hi && y + 0.5 < v) {
+    ++y;
+  }
+  return y;
 }
 
 } // namespace detail
@@ -114,19 +143,51 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
   if (!detail::RowRange(top, bottom, clip, ys, ye)) {
     return;
   }
-  for (int32_t y = ys; y < ye; ++y) {
-    const double centre = y + 0.5;
-    double from = std::numeric_limits<double>::infinity();
-    double to = -std::numeric_limits<double>::infinity();
+  // An edge crosses the rows whose centre lies in [top, bottom): [first,
+  // end) in whole rows. Between consecutive row bounds the same edges cross
+  // every row, so each band's rows run without testing edges.
+  int32_t first[kMaxCorners];
+  int32_t end[kMaxCorners];
+  int32_t bounds[2 * kMaxCorners + 2];
+  size_t boundCount = 0;
+  bounds[boundCount++] = ys;
+  bounds[boundCount++] = ye;
+  for (size_t i = 0; i < n; ++i) {
+    first[i] = detail::FirstRowFrom(edges[i].top, ys, ye);
+    end[i] = detail::FirstRowFrom(edges[i].bottom, ys, ye);
+    bounds[boundCount++] = first[i];
+    bounds[boundCount++] = end[i];
+  }
+  std::sort(bounds, bounds + boundCount);
+  size_t active[kMaxCorners];
+  for (size_t b = 0; b + 1 < boundCount; ++b) {
+    const int32_t from = bounds[b];
+    const int32_t to = bounds[b + 1];
+    if (from == to) {
+      continue;
+    }
+    size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (edges[i].top <= centre && centre < edges[i].bottom) {
-        const double x = edges[i].x + centre * edges[i].slope;
-        from = std::min(from, x);
-        to = std::max(to, x);
+      if (first[i] <= from && from < end[i]) {
+        active[k++] = i;
       }
     }
-    if (from < to) {
-      detail::EmitRun(y, from, to, clip, span);
+    if (k == 0) {
+      continue;
+    }
+    for (int32_t y = from; y < to; ++y) {
+      const double centre = y + 0.5;
+      double left = std::numeric_limits<double>::infinity();
+      double right = -std::numeric_limits<double>::infinity();
+      for (size_t j = 0; j < k; ++j) {
+        const Edge& edge = edges[active[j]];
+        const double x = edge.x + centre * edge.slope;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+      if (left < right) {
+        detail::EmitRun(y, left, right, clip, span);
+      }
     }
   }
 }

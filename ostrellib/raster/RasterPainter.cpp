@@ -479,9 +479,14 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
 void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& clip) {
   // Segment by segment and disc by disc: pens are opaque, so a pixel that
   // two parts cover takes the same colour twice, and convex parts fill
-  // without sorting crossings.
+  // without sorting crossings. Their runs are gathered and written merged.
   const ScreenRect c = FrameClip(clip);
-  auto span = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  if (c.left >= c.right || c.top >= c.bottom) {
+    return;
+  }
+  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
+  runs_.Begin(c.top, c.bottom);
   for (const auto& piece : pieces_) {
     for (size_t i = 0; i < piece.size(); ++i) {
       if (i + 1 < piece.size()) {
@@ -492,12 +497,13 @@ void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& cl
           const double nx = -(b.y - a.y) / length * r;
           const double ny = (b.x - a.x) / length * r;
           const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-          FillConvex(quad, 4, c, span);
+          FillConvex(quad, 4, c, gather);
         }
       }
-      FillDisc(piece[i], r, c, span);
+      FillDisc(piece[i], r, c, gather);
     }
   }
+  runs_.Flush(write);
 }
 
 void RasterPainter::DrawPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t width,

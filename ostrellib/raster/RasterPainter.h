@@ -31,6 +31,7 @@
 #include "ostrellib/graphic/Renderer.h"
 #include "ostrellib/raster/MapProjection.h"
 #include "ostrellib/raster/PolygonFill.h"
+#include "ostrellib/raster/RowRuns.h"
 
 namespace ostrellib::raster {
 
@@ -146,6 +147,7 @@ private:
   Outline outline_;
   std::vector<Vec2> points_;
   std::vector<std::vector<Vec2>> pieces_;
+  RowRuns runs_;
   Image text_;
 };
 
