@@ -115,17 +115,20 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
   if (points == nullptr || count < 3 || count > kMaxCorners || clip.left >= clip.right) {
     return;
   }
-  // Each edge as its rows [top, bottom) and x along them, formed once.
+  // Each edge that is not level as x along its rows, formed once, and its
+  // upper and lower corners.
   struct Edge {
-    double top, bottom, x, slope;
+    double x, slope;
+    size_t upper, lower;
   };
   Edge edges[kMaxCorners];
   size_t n = 0;
   double top = points[0].y;
   double bottom = points[0].y;
   for (size_t i = 0; i < count; ++i) {
+    const size_t j = i + 1 < count ? i + 1 : 0;
     const Vec2& a = points[i];
-    const Vec2& b = points[i + 1 < count ? i + 1 : 0];
+    const Vec2& b = points[j];
     if (!std::isfinite(a.x) || !std::isfinite(a.y)) {
       return;
     }
@@ -135,7 +138,7 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
       const Vec2& upper = a.y < b.y ? a : b;
       const Vec2& lower = a.y < b.y ? b : a;
       const double slope = (lower.x - upper.x) / (lower.y - upper.y);
-      edges[n++] = {upper.y, lower.y, upper.x - upper.y * slope, slope};
+      edges[n++] = {upper.x - upper.y * slope, slope, a.y < b.y ? i : j, a.y < b.y ? j : i};
     }
   }
   int32_t ys = 0;
@@ -143,54 +146,66 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
   if (!detail::RowRange(top, bottom, clip, ys, ye)) {
     return;
   }
-  // An edge crosses the rows whose centre lies in [top, bottom): [first,
-  // end) in whole rows. Between consecutive row bounds the same edges cross
-  // every row, so each band's rows run without testing edges.
-  int32_t first[kMaxCorners];
-  int32_t end[kMaxCorners];
-  int32_t bounds[2 * kMaxCorners + 2];
-  size_t boundCount = 0;
-  bounds[boundCount++] = ys;
-  bounds[boundCount++] = ye;
-  for (size_t i = 0; i < n; ++i) {
-    first[i] = detail::FirstRowFrom(edges[i].top, ys, ye);
-    end[i] = detail::FirstRowFrom(edges[i].bottom, ys, ye);
-    bounds[boundCount++] = first[i];
-    bounds[boundCount++] = end[i];
+  // An edge crosses the rows whose centre lies from its upper corner down
+  // to above its lower one: from the first row at or below the one corner
+  // to the first at or below the other. Between consecutive corners' rows
+  // the same edges cross every row, so each band's rows run without
+  // testing edges.
+  int32_t cornerRows[kMaxCorners];
+  for (size_t i = 0; i < count; ++i) {
+    cornerRows[i] = detail::FirstRowFrom(points[i].y, ys, ye);
   }
-  std::sort(bounds, bounds + boundCount);
+  int32_t bounds[kMaxCorners + 1];
+  std::copy(cornerRows, cornerRows + count, bounds);
+  bounds[count] = ye;
+  std::sort(bounds, bounds + count + 1);
   size_t active[kMaxCorners];
-  for (size_t b = 0; b + 1 < boundCount; ++b) {
-    const int32_t from = bounds[b];
-    const int32_t to = bounds[b + 1];
-    if (from == to) {
+  int32_t from = ys;
+  for (size_t b = 0; b <= count; ++b) {
+    const int32_t to = bounds[b];
+    if (to <= from) {
       continue;
     }
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (first[i] <= from && from < end[i]) {
+      if (cornerRows[edges[i].upper] <= from && from < cornerRows[edges[i].lower]) {
         active[k++] = i;
       }
     }
-    if (k == 0) {
-      continue;
-    }
-    for (int32_t y = from; y < to; ++y) {
-      const double centre = y + 0.5;
-      double left = std::numeric_limits<double>::infinity();
-      double right = -std::numeric_limits<double>::infinity();
-      for (size_t j = 0; j < k; ++j) {
-        const Edge& edge = edges[active[j]];
-        const double x = edge.x + centre * edge.slope;
-        left = std::min(left, x);
-        right = std::max(right, x);
+    if (k == 2) {
+      // A convex outline's usual band: one edge on each side.
+      const Edge& e0 = edges[active[0]];
+      const Edge& e1 = edges[active[1]];
+      for (int32_t y = from; y < to; ++y) {
+        const double centre = y + 0.5;
+        const double x0 = e0.x + centre * e0.slope;
+        const double x1 = e1.x + centre * e1.slope;
+        const double left = std::min(std::min(std::numeric_limits<double>::infinity(), x0), x1);
+        const double right = std::max(std::max(-std::numeric_limits<double>::infinity(), x0), x1);
+        if (left < right) {
+          detail::EmitRun(y, left, right, clip, span);
+        }
       }
-      if (left < right) {
-        detail::EmitRun(y, left, right, clip, span);
+    } else if (k != 0) {
+      for (int32_t y = from; y < to; ++y) {
+        const double centre = y + 0.5;
+        double left = std::numeric_limits<double>::infinity();
+        double right = -std::numeric_limits<double>::infinity();
+        for (size_t j = 0; j < k; ++j) {
+          const Edge& edge = edges[active[j]];
+          const double x = edge.x + centre * edge.slope;
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+        if (left < right) {
+          detail::EmitRun(y, left, right, clip, span);
+        }
       }
     }
+    from = to;
   }
 }
+
 
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {

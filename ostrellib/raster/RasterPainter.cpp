@@ -378,17 +378,17 @@ void RasterPainter::ProjectPolygon(const GeoPoint* points, uint32_t count, int32
   }
 }
 
-void RasterPainter::ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset,
-                                    std::vector<std::vector<Vec2>>& pieces) const {
-  pieces.clear();
+void RasterPainter::ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset) {
+  line_.points.clear();
+  line_.pieceEnds.clear();
   if (points == nullptr || count == 0) {
     return;
   }
+  std::vector<Vec2>& out = line_.points;
   const double near = projection_.NearForward();
-  std::vector<Vec2> piece;
   Vec2 previous = projection_.ToGround(points[0], longitudeOffset);
   if (previous.y >= near) {
-    piece.push_back(projection_.GroundToScreen(previous));
+    out.push_back(projection_.GroundToScreen(previous));
   }
   for (uint32_t i = 1; i < count; ++i) {
     const Vec2 g = projection_.ToGround(points[i], longitudeOffset);
@@ -396,19 +396,65 @@ void RasterPainter::ProjectPolyline(const GeoPoint* points, uint32_t count, int3
     const bool bIn = g.y >= near;
     if (aIn != bIn) {
       const double t = (near - previous.y) / (g.y - previous.y);
-      piece.push_back(projection_.GroundToScreen({previous.x + (g.x - previous.x) * t, near}));
+      out.push_back(projection_.GroundToScreen({previous.x + (g.x - previous.x) * t, near}));
       if (aIn) {
-        pieces.push_back(std::move(piece));
-        piece.clear();
+        line_.pieceEnds.push_back(out.size());
       }
     }
     if (bIn) {
-      piece.push_back(projection_.GroundToScreen(g));
+      out.push_back(projection_.GroundToScreen(g));
     }
     previous = g;
   }
-  if (!piece.empty()) {
-    pieces.push_back(std::move(piece));
+  if (out.size() > (line_.pieceEnds.empty() ? 0 : line_.pieceEnds.back())) {
+    line_.pieceEnds.push_back(out.size());
+  }
+}
+
+void RasterPainter::ShiftLine(double shift) {
+  // Each point moves along the mean normal of its segments.
+  shifted_.resize(line_.points.size());
+  size_t start = 0;
+  for (const size_t end : line_.pieceEnds) {
+    const Vec2* piece = line_.points.data() + start;
+    const size_t size = end - start;
+    for (size_t i = 0; i < size; ++i) {
+      double nx = 0;
+      double ny = 0;
+      for (const size_t s : {i == 0 ? i : i - 1, i}) {
+        if (s + 1 < size) {
+          const double dx = piece[s + 1].x - piece[s].x;
+          const double dy = piece[s + 1].y - piece[s].y;
+          const double length = std::hypot(dx, dy);
+          if (length > 0) {
+            nx += -dy / length;
+            ny += dx / length;
+          }
+        }
+      }
+      const double n = std::hypot(nx, ny);
+      shifted_[start + i] = n > 0 ? Vec2{piece[i].x + nx / n * shift, piece[i].y + ny / n * shift} : piece[i];
+    }
+    start = end;
+  }
+  line_.points.swap(shifted_);
+}
+
+void RasterPainter::MeasureSegments() {
+  line_.segments.resize(line_.points.size());
+  size_t start = 0;
+  for (const size_t end : line_.pieceEnds) {
+    for (size_t i = start; i + 1 < end; ++i) {
+      const Vec2 a = line_.points[i];
+      const Vec2 b = line_.points[i + 1];
+      StrokeLine::Segment& segment = line_.segments[i];
+      segment.length = std::hypot(b.x - a.x, b.y - a.y);
+      if (segment.length > 0) {
+        segment.normalX = -(b.y - a.y) / segment.length;
+        segment.normalY = (b.x - a.x) / segment.length;
+      }
+    }
+    start = end;
   }
 }
 
@@ -418,31 +464,11 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
   if (!renderer_.IsAttached()) {
     return;
   }
-  ProjectPolyline(points, count, longitudeOffset, pieces_);
+  ProjectPolyline(points, count, longitudeOffset);
   if (sideShift != 0) {
-    // Each point moves along the mean normal of its segments.
-    for (auto& piece : pieces_) {
-      std::vector<Vec2> shifted(piece.size());
-      for (size_t i = 0; i < piece.size(); ++i) {
-        double nx = 0;
-        double ny = 0;
-        for (const size_t s : {i == 0 ? i : i - 1, i}) {
-          if (s + 1 < piece.size()) {
-            const double dx = piece[s + 1].x - piece[s].x;
-            const double dy = piece[s + 1].y - piece[s].y;
-            const double length = std::hypot(dx, dy);
-            if (length > 0) {
-              nx += -dy / length;
-              ny += dx / length;
-            }
-          }
-        }
-        const double n = std::hypot(nx, ny);
-        shifted[i] = n > 0 ? Vec2{piece[i].x + nx / n * sideShift, piece[i].y + ny / n * sideShift} : piece[i];
-      }
-      piece = std::move(shifted);
-    }
+    ShiftLine(sideShift);
   }
+  MeasureSegments();
   if (outline != 0 && outerWidth > innerWidth) {
     StrokePieces(HalfWidth(outerWidth), outline, clip);
   }
@@ -456,22 +482,24 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
   outline_.Clear();
   const double sign = direction == 1 ? 1 : -1;
   const double size = std::max(r, 2.0);
-  for (const auto& piece : pieces_) {
-    for (size_t i = 0; i + 1 < piece.size(); ++i) {
-      const double dx = piece[i + 1].x - piece[i].x;
-      const double dy = piece[i + 1].y - piece[i].y;
-      const double length = std::hypot(dx, dy);
+  size_t start = 0;
+  for (const size_t end : line_.pieceEnds) {
+    for (size_t i = start; i + 1 < end; ++i) {
+      const Vec2 a = line_.points[i];
+      const Vec2 b = line_.points[i + 1];
+      const double length = line_.segments[i].length;
       if (length < 6 * size) {
         continue;
       }
-      const double ux = dx / length * sign;
-      const double uy = dy / length * sign;
-      const Vec2 mid{(piece[i].x + piece[i + 1].x) / 2, (piece[i].y + piece[i + 1].y) / 2};
+      const double ux = (b.x - a.x) / length * sign;
+      const double uy = (b.y - a.y) / length * sign;
+      const Vec2 mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
       const Vec2 triangle[3] = {{mid.x + ux * size * 1.2, mid.y + uy * size * 1.2},
                                 {mid.x - ux * size * 0.6 - uy * size * 0.8, mid.y - uy * size * 0.6 + ux * size * 0.8},
                                 {mid.x - ux * size * 0.6 + uy * size * 0.8, mid.y - uy * size * 0.6 - ux * size * 0.8}};
       outline_.AddContour(triangle, 3);
     }
+    start = end;
   }
   FillOutline(outline_, arrowColour_, clip);
 }
@@ -487,21 +515,21 @@ void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& cl
   auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
   auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
   runs_.Begin(c.top, c.bottom);
-  for (const auto& piece : pieces_) {
-    for (size_t i = 0; i < piece.size(); ++i) {
-      if (i + 1 < piece.size()) {
-        const Vec2 a = piece[i];
-        const Vec2 b = piece[i + 1];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        if (length > 0) {
-          const double nx = -(b.y - a.y) / length * r;
-          const double ny = (b.x - a.x) / length * r;
-          const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-          FillConvex(quad, 4, c, gather);
-        }
+  size_t start = 0;
+  for (const size_t end : line_.pieceEnds) {
+    for (size_t i = start; i < end; ++i) {
+      const StrokeLine::Segment& segment = line_.segments[i];
+      if (i + 1 < end && segment.length > 0) {
+        const Vec2 a = line_.points[i];
+        const Vec2 b = line_.points[i + 1];
+        const double nx = segment.normalX * r;
+        const double ny = segment.normalY * r;
+        const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+        FillConvex(quad, 4, c, gather);
       }
-      FillDisc(piece[i], r, c, gather);
+      FillDisc(line_.points[i], r, c, gather);
     }
+    start = end;
   }
   runs_.Flush(write);
 }

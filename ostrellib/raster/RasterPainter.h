@@ -120,12 +120,16 @@ private:
   // Projects map points; between the camera's near plane and the points
   // behind it, polylines are cut and polygons clipped.
   void ProjectPolygon(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, std::vector<Vec2>& out) const;
-  void ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset,
-                       std::vector<std::vector<Vec2>>& pieces) const;
+  // Projects a polyline into line_ (not measured).
+  void ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset);
+  // Moves line_'s points sideways by `shift` pixels.
+  void ShiftLine(double shift);
+  // Fills line_'s segments from its points.
+  void MeasureSegments();
   void Stroke(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t innerWidth,
               int32_t outerWidth, uint16_t colour, uint16_t outline, uint32_t direction,
               const ScreenRect& clip, double sideShift);
-  // The projected pieces (pieces_) as lines of half-width r.
+  // line_ as lines of half-width r.
   void StrokePieces(double r, uint16_t colour, const ScreenRect& clip);
   void TextAt(int32_t x, int32_t y, const char16_t* text, int32_t length, uint32_t font, uint32_t textFlags,
               uint32_t argb, bool bold, const ScreenRect& clip);
@@ -146,7 +150,22 @@ private:
   uint16_t extrusionSide_ = 0;
   Outline outline_;
   std::vector<Vec2> points_;
-  std::vector<std::vector<Vec2>> pieces_;
+  // The polyline being stroked, on the screen: its points piece after
+  // piece (cut where it passes behind the camera), where each piece ends,
+  // and per point the segment to the next point of its piece (unset for a
+  // piece's last point). Its outline, inner line and one-way marks share it.
+  struct StrokeLine {
+    struct Segment {
+      double length = 0;
+      double normalX = 0;  // unit normal, a quarter turn clockwise on the screen
+      double normalY = 0;
+    };
+    std::vector<Vec2> points;
+    std::vector<size_t> pieceEnds;
+    std::vector<Segment> segments;
+  };
+  StrokeLine line_;
+  std::vector<Vec2> shifted_;
   RowRuns runs_;
   Image text_;
 };
