@@ -87,9 +87,9 @@ inline bool RowRange(double top, double bottom, const ScreenRect& clip, int32_t&
   if (!(top < bottom) || clip.top >= clip.bottom) {
     return false;
   }
-  // Clamped before converting: shapes may lie far beyond any frame.
-  ys = static_cast<int32_t>(std::clamp<double>(std::ceil(top - 0.5), clip.top, clip.bottom));
-  ye = static_cast<int32_t>(std::clamp<double>(std::ceil(bottom - 0.5), clip.top, clip.bottom));
+  // Held to the clip before converting: shapes may lie far beyond any frame.
+  ys = CeilWithin(top - 0.5, clip.top, clip.bottom);
+  ye = CeilWithin(bottom - 0.5, clip.top, clip.bottom);
   return ys < ye;
 }
 
@@ -158,7 +158,15 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
   int32_t bounds[kMaxCorners + 1];
   std::copy(cornerRows, cornerRows + count, bounds);
   bounds[count] = ye;
-  std::sort(bounds, bounds + count + 1);
+  // A handful of values: sorted in place.
+  for (size_t i = 1; i <= count; ++i) {
+    const int32_t value = bounds[i];
+    size_t j = i;
+    for (; j > 0 && bounds[j - 1] > value; --j) {
+      bounds[j] = bounds[j - 1];
+    }
+    bounds[j] = value;
+  }
   size_t active[kMaxCorners];
   int32_t from = ys;
   for (size_t b = 0; b <= count; ++b) {
