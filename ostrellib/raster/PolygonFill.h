@@ -13,6 +13,10 @@
 #include <functional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ostrellib/graphic/ScreenRect.h"
 
 namespace ostrellib::raster {
@@ -71,12 +75,33 @@ inline int32_t CeilWithin(double v, int32_t lo, int32_t hi) {
   return t + (t < v ? 1 : 0);
 }
 
+#if defined(__SSE2__)
+// CeilWithin of both lanes of v, as the two low lanes of the result.
+inline __m128i CeilWithin2(__m128d v, __m128d lo, __m128d hi) {
+  const __m128d held = _mm_min_pd(_mm_max_pd(v, lo), hi);
+  const __m128i truncated = _mm_cvttpd_epi32(held);
+  const __m128d below = _mm_cmplt_pd(_mm_cvtepi32_pd(truncated), held);
+  return _mm_sub_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
+inline int32_t Lane0(__m128i v) { return _mm_cvtsi128_si32(v); }
+inline int32_t Lane1(__m128i v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1))); }
+#endif
+
 // The run [ceil(from - 0.5), ceil(to - 0.5)) of pixel centres in [from, to),
-// inside the clip's columns.
+// inside the clip's columns (both ends at once where the processor has two
+// lanes).
 template <typename Span>
 inline void EmitRun(int32_t y, double from, double to, const ScreenRect& clip, Span& span) {
+#if defined(__SSE2__)
+  const __m128i ends = CeilWithin2(_mm_sub_pd(_mm_set_pd(to, from), _mm_set1_pd(0.5)), _mm_set1_pd(clip.left),
+                                   _mm_set1_pd(clip.right));
+  const int32_t x0 = Lane0(ends);
+  const int32_t x1 = Lane1(ends);
+#else
   const int32_t x0 = CeilWithin(from - 0.5, clip.left, clip.right);
   const int32_t x1 = CeilWithin(to - 0.5, clip.left, clip.right);
+#endif
   if (x0 < x1) {
     span(y, x0, x1);
   }
@@ -184,7 +209,35 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
       // A convex outline's usual band: one edge on each side.
       const Edge& e0 = edges[active[0]];
       const Edge& e1 = edges[active[1]];
-      for (int32_t y = from; y < to; ++y) {
+      int32_t y = from;
+#if defined(__SSE2__)
+      // Two rows at a time, each lane as the rows below.
+      const __m128d x0s = _mm_set1_pd(e0.x);
+      const __m128d slope0 = _mm_set1_pd(e0.slope);
+      const __m128d x1s = _mm_set1_pd(e1.x);
+      const __m128d slope1 = _mm_set1_pd(e1.slope);
+      const __m128d half = _mm_set1_pd(0.5);
+      const __m128d lo = _mm_set1_pd(clip.left);
+      const __m128d hi = _mm_set1_pd(clip.right);
+      for (; y + 1 < to; y += 2) {
+        const __m128d centre = _mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, y + 1, y)), half);
+        const __m128d x0 = _mm_add_pd(x0s, _mm_mul_pd(centre, slope0));
+        const __m128d x1 = _mm_add_pd(x1s, _mm_mul_pd(centre, slope1));
+        // std::min and std::max as below, lane by lane.
+        const __m128d left = _mm_min_pd(x1, _mm_min_pd(x0, _mm_set1_pd(std::numeric_limits<double>::infinity())));
+        const __m128d right = _mm_max_pd(x1, _mm_max_pd(x0, _mm_set1_pd(-std::numeric_limits<double>::infinity())));
+        // Where left >= right the run is empty as well.
+        const __m128i starts = detail::CeilWithin2(_mm_sub_pd(left, half), lo, hi);
+        const __m128i ends = detail::CeilWithin2(_mm_sub_pd(right, half), lo, hi);
+        if (detail::Lane0(starts) < detail::Lane0(ends)) {
+          span(y, detail::Lane0(starts), detail::Lane0(ends));
+        }
+        if (detail::Lane1(starts) < detail::Lane1(ends)) {
+          span(y + 1, detail::Lane1(starts), detail::Lane1(ends));
+        }
+      }
+#endif
+      for (; y < to; ++y) {
         const double centre = y + 0.5;
         const double x0 = e0.x + centre * e0.slope;
         const double x1 = e1.x + centre * e1.slope;
@@ -225,7 +278,29 @@ void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
   if (!detail::RowRange(centre.y - r, centre.y + r, clip, ys, ye)) {
     return;
   }
-  for (int32_t y = ys; y < ye; ++y) {
+  int32_t y = ys;
+#if defined(__SSE2__)
+  // Two rows at a time, each lane as the rows below.
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d cx = _mm_set1_pd(centre.x);
+  const __m128d cy = _mm_set1_pd(centre.y);
+  const __m128d rr = _mm_set1_pd(r * r);
+  const __m128d lo = _mm_set1_pd(clip.left);
+  const __m128d hi = _mm_set1_pd(clip.right);
+  for (; y + 1 < ye; y += 2) {
+    const __m128d dy = _mm_sub_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, y + 1, y)), half), cy);
+    const __m128d dx = _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(rr, _mm_mul_pd(dy, dy)), _mm_setzero_pd()));
+    const __m128i x0 = detail::CeilWithin2(_mm_sub_pd(_mm_sub_pd(cx, dx), half), lo, hi);
+    const __m128i x1 = detail::CeilWithin2(_mm_sub_pd(_mm_add_pd(cx, dx), half), lo, hi);
+    if (detail::Lane0(x0) < detail::Lane0(x1)) {
+      span(y, detail::Lane0(x0), detail::Lane0(x1));
+    }
+    if (detail::Lane1(x0) < detail::Lane1(x1)) {
+      span(y + 1, detail::Lane1(x0), detail::Lane1(x1));
+    }
+  }
+#endif
+  for (; y < ye; ++y) {
     const double dy = y + 0.5 - centre.y;
     const double dx = std::sqrt(std::max(0.0, r * r - dy * dy));
     detail::EmitRun(y, centre.x - dx, centre.x + dx, clip, span);
