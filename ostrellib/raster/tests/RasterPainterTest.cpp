@@ -3,9 +3,11 @@
 // random shapes that must stay inside their clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "ostrellib/graphic/Image.h"
@@ -208,6 +210,46 @@ TEST(RasterPainterTest, ExtrusionWallsUnderTheRoof) {
   // A shade darkens the walls.
   f.painter.FillExtruded(base, 4, 8, 0x80, 0, f.Clip());
   EXPECT_EQ(f.At(20, 25), graphic::BlendRgb565(8, 0, 0x07E0));
+}
+
+// The distance from (x, y) to the segment a-b.
+double SegmentDistance(double x, double y, std::pair<double, double> a, std::pair<double, double> b) {
+  const double dx = b.first - a.first;
+  const double dy = b.second - a.second;
+  const double t = std::clamp(((x - a.first) * dx + (y - a.second) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+  return std::hypot(x - a.first - t * dx, y - a.second - t * dy);
+}
+
+TEST(RasterPainterTest, AWideLineCoversThePixelsWhoseCentresLieWithinHalfItsWidth) {
+  // A U whose arms share rows (two runs in a row, with a gap between), a
+  // short first segment inside its neighbours' discs and a last one turning
+  // back inside the U; on a frame with and without its opacity plane.
+  const std::vector<std::pair<double, double>> line = {{4.6, 3.9},   {5.3, 4.6},  {6.1, 25.2},
+                                                       {30.4, 24.7}, {29.8, 4.9}, {20.2, 9.3}};
+  for (const bool withOpacity : {false, true}) {
+    PainterFrame f(nullptr, 40, 34, kWhite, withOpacity);
+    f.painter.SetPenColors(0x07E0, 0);
+    std::vector<GeoPoint> points;
+    for (const auto& [x, y] : line) points.push_back(f.Geo(x, y));
+    // 22 quarter pixels: 2.75 pixels either side of the line.
+    f.painter.DrawPolyline(points.data(), static_cast<uint32_t>(points.size()), 0, 22, nullptr, 0, 0, 3, f.Clip());
+    int covered = 0;
+    for (int32_t y = 0; y < 34; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        double distance = INFINITY;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+          distance = std::min(distance, SegmentDistance(x + 0.5, y + 0.5, line[i], line[i + 1]));
+        }
+        // Map points lie on a 1/64 pixel grid: centres this near the edge may go either way.
+        if (std::abs(distance - 2.75) < 0.05) continue;
+        const bool inside = distance < 2.75;
+        covered += inside;
+        ASSERT_EQ(f.At(x, y), inside ? 0x07E0 : kWhite) << x << ", " << y << " opacity " << withOpacity;
+      }
+    }
+    EXPECT_GT(covered, 300);
+    EXPECT_TRUE(f.GuardsIntact());
+  }
 }
 
 TEST(RasterPainterTest, OneWayArrowsAndSideLines) {
