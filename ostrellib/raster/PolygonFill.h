@@ -223,7 +223,8 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
         const __m128d centre = _mm_add_pd(_mm_cvtepi32_pd(_mm_set_epi32(0, 0, y + 1, y)), half);
         const __m128d x0 = _mm_add_pd(x0s, _mm_mul_pd(centre, slope0));
         const __m128d x1 = _mm_add_pd(x1s, _mm_mul_pd(centre, slope1));
-        // std::min and std::max as below, lane by lane.
+        // _mm_min_pd(a, b) is a < b ? a : b, and so with these arguments the
+        // std::min of the rows below, a NaN included; _mm_max_pd likewise.
         const __m128d left = _mm_min_pd(x1, _mm_min_pd(x0, _mm_set1_pd(std::numeric_limits<double>::infinity())));
         const __m128d right = _mm_max_pd(x1, _mm_max_pd(x0, _mm_set1_pd(-std::numeric_limits<double>::infinity())));
         // Where left >= right the run is empty as well.
@@ -266,7 +267,6 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
     from = to;
   }
 }
-
 
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
