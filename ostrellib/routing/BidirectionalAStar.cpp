@@ -1,5 +1,6 @@
 #include "ostrellib/routing/BidirectionalAStar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -25,51 +26,57 @@ bool IsPseudo(const VertexKey& key) {
   return (key.vertexId & VertexKey::kPseudoVertex) != 0;
 }
 
-constexpr size_t kFirstSlots = 1024;
-
 } // namespace
 
-SearchRecords::SearchRecords() : slots_(kFirstSlots) {}
-
-size_t SearchRecords::SlotOf(const VertexKey& key) const {
-  const size_t mask = slots_.size() - 1;
-  uint64_t h = (uint64_t{key.mapId} << 32 | key.vertexId) * 0x9E3779B97F4A7C15ull;
-  size_t i = static_cast<size_t>(h >> 32) & mask;
-  while (slots_[i].stamp == stamp_ && !(slots_[i].key == key)) {
-    i = (i + 1) & mask;
-  }
-  return i;
-}
+SearchRecords::SearchRecords(VertexIndex& index, SearchSlots& slots, uint32_t side)
+    : index_(index), slots_(slots), side_(side) {}
 
 SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
-  const Slot& slot = slots_[SlotOf(key)];
-  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+  const uint32_t index = index_.Find(key);
+  if (index == VertexIndex::kNone || index >= slots_.size() || slots_[index].stamp[side_] != stamp_) {
+    return nullptr;
+  }
+  Entry& entry = EntryAt(slots_[index].entry[side_]);
+  entry.first = key;
+  entry.second.key = key;
+  return &entry;
 }
 
 const SearchRecords::Entry* SearchRecords::find(const VertexKey& key) const {
-  const Slot& slot = slots_[SlotOf(key)];
-  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+  return const_cast<SearchRecords*>(this)->find(key);
+}
+
+SearchRecord& SearchRecords::Create(uint32_t index) {
+  if (index >= slots_.size()) {
+    slots_.resize(std::max<size_t>(index + 1, index_.Size()));
+  }
+  SearchSlot& slot = slots_[index];
+  if ((used_ >> kChunkBits) == chunks_.size()) {
+    chunks_.push_back(std::make_unique<Entry[]>(size_t{1} << kChunkBits));
+  }
+  Entry& entry = EntryAt(static_cast<uint32_t>(used_));
+  // The key is filled in when the record is asked for by key or settled:
+  // the inner loops only need the number.
+  entry.first = VertexKey::None();
+  entry.second = SearchRecord{};
+  entry.second.index = index;
+  slot.stamp[side_] = stamp_;
+  slot.entry[side_] = static_cast<uint32_t>(used_);
+  ++used_;
+  return entry.second;
 }
 
 SearchRecord& SearchRecords::operator[](const VertexKey& key) {
-  size_t i = SlotOf(key);
-  if (slots_[i].stamp == stamp_) {
-    return entries_[slots_[i].entry].second;
+  SearchRecord& record = At(index_.Of(key));
+  record.key = key;
+  return record;
+}
+
+const VertexKey& SearchRecords::Name(SearchRecord& record) const {
+  if (record.key == VertexKey::None()) {
+    record.key = index_.KeyAt(record.index);
   }
-  if (2 * (used_ + 1) > slots_.size()) {
-    Grow();
-    i = SlotOf(key);
-  }
-  if (used_ == entries_.size()) {
-    entries_.emplace_back();
-  }
-  Entry& entry = entries_[used_];
-  entry.first = key;
-  entry.second = SearchRecord{};
-  entry.second.key = key;
-  slots_[i] = Slot{key, stamp_, static_cast<uint32_t>(used_)};
-  ++used_;
-  return entry.second;
+  return record.key;
 }
 
 SearchRecord& SearchRecords::at(const VertexKey& key) {
@@ -92,77 +99,67 @@ void SearchRecords::clear() {
   used_ = 0;
   if (++stamp_ == 0) {
     // The stamp wrapped: old slots could look live again.
-    for (Slot& slot : slots_) {
-      slot.stamp = 0;
+    for (SearchSlot& slot : slots_) {
+      slot.stamp[side_] = 0;
     }
     stamp_ = 1;
   }
 }
 
-void SearchRecords::Grow() {
-  slots_.assign(slots_.size() * 2, Slot{});
-  stamp_ = 1;
-  for (size_t e = 0; e < used_; ++e) {
-    slots_[SlotOf(entries_[e].first)] = Slot{entries_[e].first, stamp_, static_cast<uint32_t>(e)};
-  }
-}
-
-void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
-                        const VertexKey& parent) {
-  SearchRecord& record = records_[key];
-  if (priority >= record.priority) {
-    return;
-  }
+void SearchHeap::Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled,
+                       const VertexKey& parent) {
   record.g = g;
   record.priority = priority;
   record.parent = parent;
   record.stalled = stalled;
   if (record.heapIndex == 0xFFFFFFFFu) {
-    heap_.push_back(&record);
+    heap_.push_back(Item{priority, &record});
     record.heapIndex = static_cast<uint32_t>(heap_.size() - 1);
   }
+  heap_[record.heapIndex].priority = priority;
   SiftUp(record.heapIndex);
 }
 
 void SearchHeap::SiftUp(uint32_t index) {
-  SearchRecord* record = heap_[index];
+  const Item item = heap_[index];
   while (index > 0) {
     const uint32_t parent = (index - 1) / 2;
-    if (heap_[parent]->priority <= record->priority) {
+    if (heap_[parent].priority <= item.priority) {
       break;
     }
     Place(index, heap_[parent]);
     index = parent;
   }
-  Place(index, record);
+  Place(index, item);
 }
 
 void SearchHeap::SiftDown(uint32_t index) {
-  SearchRecord* record = heap_[index];
+  const Item item = heap_[index];
   const size_t size = heap_.size();
   for (;;) {
     size_t child = 2 * size_t{index} + 1;
     if (child >= size) {
       break;
     }
-    if (child + 1 < size && heap_[child + 1]->priority < heap_[child]->priority) {
+    if (child + 1 < size && heap_[child + 1].priority < heap_[child].priority) {
       ++child;
     }
-    if (record->priority <= heap_[child]->priority) {
+    if (item.priority <= heap_[child].priority) {
       break;
     }
     Place(index, heap_[child]);
     index = static_cast<uint32_t>(child);
   }
-  Place(index, record);
+  Place(index, item);
 }
 
 SearchRecord* SearchHeap::Pop() {
   if (heap_.empty()) {
     return nullptr;
   }
-  SearchRecord* top = heap_[0];
-  SearchRecord* last = heap_.back();
+  SearchRecord* top = heap_[0].record;
+  records_.Name(*top);
+  const Item last = heap_.back();
   heap_.pop_back();
   if (!heap_.empty()) {
     Place(0, last);
@@ -172,7 +169,11 @@ SearchRecord* SearchHeap::Pop() {
 }
 
 BidirectionalAStar::BidirectionalAStar(OverlayGraph& graph)
-    : graph_(graph), forwardHeap_(forwardRecords_), backwardHeap_(backwardRecords_) {}
+    : graph_(graph),
+      forwardRecords_(graph.Index(), slots_, 0),
+      backwardRecords_(graph.Index(), slots_, 1),
+      forwardHeap_(forwardRecords_),
+      backwardHeap_(backwardRecords_) {}
 
 void BidirectionalAStar::Reset() {
   forwardHeap_.Clear();
@@ -277,10 +278,9 @@ void BidirectionalAStar::Step(uint32_t direction) {
   }
   record.priority = 0;
   ++settled_;
-  const auto meeting = other.find(key);
-  if (meeting != other.end() && record.stalled == 0 && meeting->second.stalled == 0 &&
-      meeting->second.priority == 0) {
-    const uint32_t sum = SaturatedSum(meeting->second.g, record.g);
+  const SearchRecord* meeting = other.FindAt(record.index);
+  if (meeting != nullptr && record.stalled == 0 && meeting->stalled == 0 && meeting->priority == 0) {
+    const uint32_t sum = SaturatedSum(meeting->g, record.g);
     if (sum <= best_) {
       best_ = sum;
       meeting_ = key;
@@ -296,7 +296,7 @@ void BidirectionalAStar::Step(uint32_t direction) {
   }
   // One expansion serves the vertex's class and its edges.
   Expansion vertex;
-  const bool readable = graph_.Expand(direction, key, &vertex);
+  const bool readable = graph_.Expand(direction, record.index, &vertex);
   const uint32_t vertexClass = !overlay ? 2 : (IsPseudo(key) || !readable ? 0 : vertex.level);
   if (vertexClass != 0) {
     if (record.g < limits.lowestUpperDistance) {
@@ -328,6 +328,8 @@ void BidirectionalAStar::Step(uint32_t direction) {
 bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& records = Records(direction);
   const uint32_t opposite = direction == 0 ? 1 : 0;
+  // Kept in a local: the loop then stores nothing a record lookup reads.
+  uint32_t g = record.g;
   bool stalled = false;
   for (size_t i = 0; i < vertex.count; ++i) {
     const SearchArc& arc = vertex.arcs[i];
@@ -335,21 +337,23 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vert
     if (cost == kClosedCost) {
       continue;
     }
-    const auto found = records.find(arc.head);
-    if (found == records.end() || found->second.g == kUnreachable) {
+    const SearchRecord* found = records.FindAt(arc.headIndex);
+    if (found == nullptr || found->g == kUnreachable) {
       continue;
     }
-    const uint32_t via = SaturatedSum(found->second.g, cost);
-    if (via < record.g) {
-      if (arc.head == record.parent) {
+    const uint32_t via = SaturatedSum(found->g, cost);
+    if (via < g) {
+      const VertexKey& head = graph_.Index().KeyAt(arc.headIndex);
+      if (head == record.parent) {
         LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
-                record.key.vertexId, arc.head.vertexId);
+                record.key.vertexId, head.vertexId);
         continue;
       }
       stalled = true;
-      record.g = via;
+      g = via;
     }
   }
+  record.g = g;
   return stalled;
 }
 
@@ -365,21 +369,21 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
       continue;
     }
     const uint32_t reached = SaturatedSum(g, cost);
-    heap.Update(reached, reached, 0, arc.head, key);
+    heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, key);
     ++relaxed_;
-    const auto found = other.find(arc.head);
-    if (found == other.end() || found->second.g == kUnreachable) {
+    const SearchRecord* found = other.FindAt(arc.headIndex);
+    if (found == nullptr || found->g == kUnreachable) {
       continue;
     }
-    const uint32_t total = SaturatedSum(reached, found->second.g);
+    const uint32_t total = SaturatedSum(reached, found->g);
     if (total >= best_) {
       continue;
     }
-    if (found->second.stalled == 0) {
+    if (found->stalled == 0) {
       best_ = total;
     } else {
       LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)", key.vertexId,
-              arc.head.vertexId);
+              graph_.Index().KeyAt(arc.headIndex).vertexId);
     }
   }
 }

@@ -184,7 +184,7 @@ void OverlayGraph::FollowMapSet() {
     // Maps taken out may be closed: their streams go with them, and another
     // map may hold their tag.
     streams_.clear();
-    flat_.clear();
+    flatAt_.clear();
     flatArcs_.clear();
     streamsMapSet_ = maps;
     streamsChangeCount_ = changeCount;
@@ -309,66 +309,99 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
   return &current_;
 }
 
-const OverlayGraph::FlatVertex* OverlayGraph::Flat(const VertexKey& key) {
+void OverlayGraph::FollowFlat() {
   FollowMapSet();
   if (flatProfile_ != profile_) {
-    flat_.clear();
+    flatAt_.clear();
     flatArcs_.clear();
     flatProfile_ = profile_;
   }
-  const auto found = flat_.find(key);
-  if (found != flat_.end()) {
-    return &found->second;
+}
+
+uint32_t OverlayGraph::FlatCell(uint32_t index) {
+  if (index >= flatAt_.size()) {
+    flatAt_.resize(index_.Size(), 0);
   }
+  if (flatAt_[index] != 0) {
+    return flatAt_[index];
+  }
+  const VertexKey key = index_.KeyAt(index);
   MapArchive* map = MapFromMapSet(key.mapId);
   ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
   if (stream == nullptr || !ReadVertexFromMap(decoded_, stream, key.vertexId, map->Parameters().mapTag)) {
-    return nullptr;
+    return 0;
   }
-  FlatVertex flat;
-  flat.storedId = decoded_.id;
-  flat.level = decoded_.level;
-  flat.foreignMask = decoded_.foreignMask;
-  flat.firstArc = static_cast<uint32_t>(flatArcs_.size());
-  flat.arcCount = static_cast<uint32_t>(decoded_.edges.size());
+  const size_t header = flatArcs_.size();
+  flatArcs_.push_back(SearchArc{});
   const uint32_t slot = profile_ % 8;
+  uint32_t open = 0;
   for (const OverlayEdge& edge : decoded_.edges) {
     const uint32_t cost = edge.costs[slot];
-    flat.openCount += cost != kClosedCost ? 1 : 0;
+    open += cost != kClosedCost ? 1 : 0;
     SearchArc arc;
-    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
     arc.cost[0] = (edge.directions & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
     arc.cost[1] = (edge.directions & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
     flatArcs_.push_back(arc);
   }
-  return &flat_.emplace(key, flat).first->second;
+  // At most 4,095 edges: the count fits 16 bits.
+  flatArcs_[header] = SearchArc{decoded_.id,
+                                {static_cast<uint32_t>(flatArcs_.size() - header - 1) |
+                                     (uint32_t{decoded_.level} << 16) | (uint32_t{decoded_.foreignMask} << 24),
+                                 open}};
+  flatAt_[index] = static_cast<uint32_t>(header + 1);
+  return flatAt_[index];
+}
+
+OverlayGraph::FlatVertex OverlayGraph::FlatAt(uint32_t cell) const {
+  const SearchArc* header = flatArcs_.data() + (cell - 1);
+  FlatVertex flat;
+  flat.storedId = header->headIndex;
+  flat.arcCount = header->cost[0] & 0xFFFF;
+  flat.level = static_cast<uint8_t>(header->cost[0] >> 16);
+  flat.foreignMask = static_cast<uint8_t>(header->cost[0] >> 24);
+  flat.openCount = header->cost[1];
+  flat.arcs = header + 1;
+  return flat;
 }
 
 bool OverlayGraph::StoredId(const VertexKey& key, uint32_t* id) {
-  const FlatVertex* flat = Flat(key);
-  if (flat == nullptr) {
+  FollowFlat();
+  const uint32_t cell = FlatCell(index_.Of(key));
+  if (cell == 0) {
     return false;
   }
-  *id = flat->storedId;
+  *id = FlatAt(cell).storedId;
   return true;
 }
 
 bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* out) {
-  const bool plain = profile_ < 8 && !IsPseudoVertex(key.vertexId) && vertexPenalties.empty() &&
-                     segmentPenalties.empty() && turnPenalties.empty();
-  if (plain) {
-    const FlatVertex* flat = Flat(key);
-    if (flat == nullptr) {
-      return false;
+  return Expand(direction, index_.Of(key), out);
+}
+
+bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
+  if (profile_ < 8 && vertexPenalties.empty() && segmentPenalties.empty() && turnPenalties.empty()) {
+    FollowFlat();
+    // Only graph vertices are ever flat: a flat one needs no look at its key.
+    uint32_t cell = index < flatAt_.size() ? flatAt_[index] : 0;
+    if (cell == 0 && !IsPseudoVertex(index_.KeyAt(index).vertexId)) {
+      cell = FlatCell(index);
+      if (cell == 0) {
+        return false;
+      }
     }
-    const uint8_t bit = ((flat->storedId >> 31) == direction) ? 2 : 1;
-    if (flat->openCount != 0 && (flat->foreignMask & bit) == 0) {
-      out->level = flat->level;
-      out->arcs = flatArcs_.data() + flat->firstArc;
-      out->count = flat->arcCount;
-      return true;
+    if (cell != 0) {
+      const FlatVertex flat = FlatAt(cell);
+      const uint8_t bit = ((flat.storedId >> 31) == direction) ? 2 : 1;
+      if (flat.openCount != 0 && (flat.foreignMask & bit) == 0) {
+        out->level = flat.level;
+        out->arcs = flat.arcs;
+        out->count = flat.arcCount;
+        return true;
+      }
     }
   }
+  const VertexKey key = index_.KeyAt(index);
   const OverlayVertex* vertex = GetVertex(direction, key);
   if (vertex == nullptr) {
     return false;
@@ -378,7 +411,7 @@ bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* o
     const EdgePosition at{vertex, i};
     const OverlayEdge& edge = at.Edge();
     SearchArc arc;
-    arc.head = VertexKey{edge.targetMap, edge.target};
+    arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
     arc.cost[0] = EdgeCost(at, key, kSearchForward);
     arc.cost[1] = EdgeCost(at, key, kSearchBackward);
     scratchArcs_.push_back(arc);

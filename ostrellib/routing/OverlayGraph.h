@@ -23,6 +23,7 @@
 #include "ostrellib/journey/VertexKey.h"
 #include "ostrellib/routing/NeighbourFinder.h"
 #include "ostrellib/routing/OverlayVertex.h"
+#include "ostrellib/routing/VertexIndex.h"
 
 class MapSet;
 
@@ -54,11 +55,11 @@ struct EdgePosition {
   const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
 };
 
-// An edge as the search walks it: its end vertex and its cost for the
-// forward (0) and the backward (1) search, kClosedCost where it cannot be
-// used, penalties included.
+// An edge as the search walks it: its end vertex (by its number in the
+// graph's vertex index) and its cost for the forward (0) and the backward
+// (1) search, kClosedCost where it cannot be used, penalties included.
 struct SearchArc {
-  VertexKey head;
+  uint32_t headIndex;
   uint32_t cost[2];
 };
 
@@ -94,6 +95,12 @@ public:
   // this graph decodes each vertex record once per profile; any other vertex
   // goes through GetVertex and EdgeCost.
   bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
+  // The same for the vertex with that number in the vertex index.
+  bool Expand(uint32_t direction, uint32_t index, Expansion* out);
+
+  // Dense numbers for every key this graph has met (the search's records
+  // and the flat vertices are kept by them).
+  VertexIndex& Index() { return index_; }
 
   // The id stored in a graph vertex's record (its road segment, with the
   // direction in bit 31), from the flat vertices; false when it cannot be
@@ -136,18 +143,26 @@ private:
   // or has changed (a map taken out may be closed).
   void FollowMapSet();
 
-  // A decoded vertex record with its edges' costs for one profile.
+  // A decoded vertex record with its edges' costs for one profile, kept in
+  // flatArcs_ as a header cell followed by its arcs, so that expanding a
+  // vertex reads one run of memory. The header cell holds the stored id in
+  // headIndex, the arc count, level and foreign mask in cost[0] (bits 0-15,
+  // 16-23, 24-31) and the number of edges open to the profile in cost[1].
   struct FlatVertex {
     uint32_t storedId = 0;
     uint8_t level = 0;
     uint8_t foreignMask = 0;
-    uint32_t firstArc = 0;
+    const SearchArc* arcs = nullptr;
     uint32_t arcCount = 0;
-    uint32_t openCount = 0;  // edges open to the profile
+    uint32_t openCount = 0;
   };
-  // The flat vertex of a graph vertex, decoded on first use; null when its
-  // record cannot be read.
-  const FlatVertex* Flat(const VertexKey& key);
+  // Drops the flat vertices when the map set or the profile changed.
+  void FollowFlat();
+  // Where the flat vertex of the graph vertex with that number lies (its
+  // header cell's position plus one), decoded on first use; 0 when its
+  // record cannot be read. After FollowFlat.
+  uint32_t FlatCell(uint32_t index);
+  FlatVertex FlatAt(uint32_t cell) const;
 
   OverlayVertex current_;
   VertexKey currentKey_ = VertexKey::None();
@@ -161,7 +176,10 @@ private:
   uint32_t crossingsChangeCount_ = 0;
   bool crossingsForOverlay_ = false;
   std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
-  std::unordered_map<VertexKey, FlatVertex, VertexKeyHash> flat_;
+  VertexIndex index_;
+  // By vertex number: where its header cell lies in flatArcs_, plus one; 0
+  // while not decoded.
+  std::vector<uint32_t> flatAt_;
   std::vector<SearchArc> flatArcs_;
   uint32_t flatProfile_ = 0;
   std::vector<SearchArc> scratchArcs_;
