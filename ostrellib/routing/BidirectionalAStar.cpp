@@ -28,8 +28,10 @@ bool IsPseudo(const VertexKey& key) {
 
 } // namespace
 
-SearchRecords::SearchRecords(VertexIndex& index, SearchSlots& slots, uint32_t side)
-    : index_(index), slots_(slots), side_(side) {}
+SearchRecords::SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side)
+    : index_(index), slots_(table.slots), side_(side), stamp_(table.stamps[side]) {
+  clear();
+}
 
 SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
   const uint32_t index = index_.Find(key);
@@ -170,10 +172,15 @@ SearchRecord* SearchHeap::Pop() {
 
 BidirectionalAStar::BidirectionalAStar(OverlayGraph& graph)
     : graph_(graph),
-      forwardRecords_(graph.Index(), slots_, 0),
-      backwardRecords_(graph.Index(), slots_, 1),
+      slots_(graph.LendSlotTable()),
+      forwardRecords_(graph.Index(), *slots_, 0),
+      backwardRecords_(graph.Index(), *slots_, 1),
       forwardHeap_(forwardRecords_),
       backwardHeap_(backwardRecords_) {}
+
+BidirectionalAStar::~BidirectionalAStar() {
+  graph_.TakeBackSlotTable(std::move(slots_));
+}
 
 void BidirectionalAStar::Reset() {
   forwardHeap_.Clear();
@@ -331,7 +338,7 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vert
   // Kept in a local: the loop then stores nothing a record lookup reads.
   uint32_t g = record.g;
   bool stalled = false;
-  for (size_t i = 0; i < vertex.count; ++i) {
+  for (size_t i = vertex.begin[opposite]; i < vertex.end[opposite]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
     const uint32_t cost = arc.cost[opposite];
     if (cost == kClosedCost) {
@@ -362,7 +369,7 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
   SearchHeap& heap = Heap(direction);
   const VertexKey key = record.key;
   const uint32_t g = record.g;
-  for (size_t i = 0; i < vertex.count; ++i) {
+  for (size_t i = vertex.begin[direction]; i < vertex.end[direction]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
     const uint32_t cost = arc.cost[direction];
     if (cost == kClosedCost) {

@@ -33,15 +33,6 @@ struct SearchRecord {
   uint32_t index = 0;
 };
 
-// Per vertex number, whether each direction has a record (its stamp is the
-// direction's current one) and where it lies. Both directions sit side by
-// side: relaxing an edge looks its end vertex up in both.
-struct SearchSlot {
-  uint32_t stamp[2] = {0, 0};
-  uint32_t entry[2] = {0, 0};
-};
-using SearchSlots = std::vector<SearchSlot>;
-
 // The records of one search direction by key. A record is found through
 // the key's number in the graph's vertex index and the slots by number, so
 // the search's inner loops never hash a key. Records keep their addresses
@@ -55,8 +46,9 @@ public:
     SearchRecord second;
   };
 
-  // `side` (0 or 1) is this direction's half of the shared slots.
-  SearchRecords(VertexIndex& index, SearchSlots& slots, uint32_t side);
+  // `side` (0 or 1) is this direction's half of the shared slots. Starts
+  // empty.
+  SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side);
   // The key's entry; null (== end()) when absent.
   Entry* find(const VertexKey& key);
   const Entry* find(const VertexKey& key) const;
@@ -97,9 +89,9 @@ private:
   // Entries in chunks that never move; the first used_ are live.
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   size_t used_ = 0;
-  SearchSlots& slots_;  // by number
+  std::vector<SearchSlot>& slots_;  // by number
   uint32_t side_;
-  uint32_t stamp_ = 1;
+  uint32_t& stamp_;
 };
 
 // A binary min-heap of records by priority; each record keeps its index.
@@ -156,6 +148,7 @@ public:
   static constexpr uint32_t kMaxDistance = 0xFFFFFFFEu;
 
   explicit BidirectionalAStar(OverlayGraph& graph);
+  ~BidirectionalAStar();
   BidirectionalAStar(const BidirectionalAStar&) = delete;
   BidirectionalAStar& operator=(const BidirectionalAStar&) = delete;
 
@@ -209,7 +202,7 @@ private:
   VertexKey meeting_ = VertexKey::None();
   uint32_t best_ = kUnreachable;
   uint8_t found_ = 0;
-  SearchSlots slots_;
+  std::unique_ptr<SearchSlotTable> slots_;
   SearchRecords forwardRecords_;
   SearchRecords backwardRecords_;
   SearchHeap forwardHeap_;

@@ -172,6 +172,19 @@ OverlayGraph::OverlayGraph() : foreignFinder_(*this), baseFinder_(*this) {}
 
 OverlayGraph::~OverlayGraph() = default;
 
+std::unique_ptr<SearchSlotTable> OverlayGraph::LendSlotTable() {
+  if (spareSlotTables_.empty()) {
+    return std::make_unique<SearchSlotTable>();
+  }
+  std::unique_ptr<SearchSlotTable> table = std::move(spareSlotTables_.back());
+  spareSlotTables_.pop_back();
+  return table;
+}
+
+void OverlayGraph::TakeBackSlotTable(std::unique_ptr<SearchSlotTable> table) {
+  spareSlotTables_.push_back(std::move(table));
+}
+
 void OverlayGraph::ResetCurrentVertex() {
   currentKey_ = VertexKey::None();
   currentDirection_ = 0;
@@ -335,20 +348,38 @@ uint32_t OverlayGraph::FlatCell(uint32_t index) {
   flatArcs_.push_back(SearchArc{});
   const uint32_t slot = profile_ % 8;
   uint32_t open = 0;
-  for (const OverlayEdge& edge : decoded_.edges) {
-    const uint32_t cost = edge.costs[slot];
-    open += cost != kClosedCost ? 1 : 0;
-    SearchArc arc;
-    arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
-    arc.cost[0] = (edge.directions & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
-    arc.cost[1] = (edge.directions & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
-    flatArcs_.push_back(arc);
+  // Three passes over the edges: forward only, both, backward only.
+  constexpr uint16_t kBoth = OverlayEdge::kForward | OverlayEdge::kBackward;
+  size_t forwardEnd = 0;
+  size_t backwardBegin = 0;
+  for (const uint16_t part : {OverlayEdge::kForward, kBoth, OverlayEdge::kBackward}) {
+    if (part == OverlayEdge::kBackward) {
+      forwardEnd = flatArcs_.size() - header - 1;
+    } else if (part == kBoth) {
+      backwardBegin = flatArcs_.size() - header - 1;
+    }
+    for (const OverlayEdge& edge : decoded_.edges) {
+      const uint32_t cost = edge.costs[slot];
+      if (part == OverlayEdge::kForward && cost != kClosedCost) {
+        ++open;
+      }
+      if (cost == kClosedCost || (edge.directions & kBoth) != part) {
+        continue;
+      }
+      SearchArc arc;
+      arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
+      arc.cost[0] = (part & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
+      arc.cost[1] = (part & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
+      flatArcs_.push_back(arc);
+    }
   }
-  // At most 4,095 edges: the count fits 16 bits.
-  flatArcs_[header] = SearchArc{decoded_.id,
-                                {static_cast<uint32_t>(flatArcs_.size() - header - 1) |
-                                     (uint32_t{decoded_.level} << 16) | (uint32_t{decoded_.foreignMask} << 24),
-                                 open}};
+  // At most 4,095 edges: every count fits 12 bits.
+  const uint32_t count = static_cast<uint32_t>(flatArcs_.size() - header - 1);
+  flatArcs_[header] = SearchArc{
+      decoded_.id,
+      {count | (uint32_t{decoded_.level} << 12) | (uint32_t{decoded_.foreignMask} << 14) |
+           (static_cast<uint32_t>(forwardEnd) << 16),
+       open | (static_cast<uint32_t>(backwardBegin) << 12)}};
   flatAt_[index] = static_cast<uint32_t>(header + 1);
   return flatAt_[index];
 }
@@ -357,10 +388,12 @@ OverlayGraph::FlatVertex OverlayGraph::FlatAt(uint32_t cell) const {
   const SearchArc* header = flatArcs_.data() + (cell - 1);
   FlatVertex flat;
   flat.storedId = header->headIndex;
-  flat.arcCount = header->cost[0] & 0xFFFF;
-  flat.level = static_cast<uint8_t>(header->cost[0] >> 16);
-  flat.foreignMask = static_cast<uint8_t>(header->cost[0] >> 24);
-  flat.openCount = header->cost[1];
+  flat.arcCount = header->cost[0] & 0xFFF;
+  flat.level = static_cast<uint8_t>((header->cost[0] >> 12) & 3);
+  flat.foreignMask = static_cast<uint8_t>((header->cost[0] >> 14) & 3);
+  flat.forwardEnd = (header->cost[0] >> 16) & 0xFFF;
+  flat.openCount = header->cost[1] & 0xFFF;
+  flat.backwardBegin = (header->cost[1] >> 12) & 0xFFF;
   flat.arcs = header + 1;
   return flat;
 }
@@ -397,6 +430,10 @@ bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
         out->level = flat.level;
         out->arcs = flat.arcs;
         out->count = flat.arcCount;
+        out->begin[0] = 0;
+        out->end[0] = flat.forwardEnd;
+        out->begin[1] = flat.backwardBegin;
+        out->end[1] = flat.arcCount;
         return true;
       }
     }
@@ -419,6 +456,10 @@ bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
   out->level = vertex->level;
   out->arcs = scratchArcs_.data();
   out->count = scratchArcs_.size();
+  for (uint32_t d = 0; d < 2; ++d) {
+    out->begin[d] = 0;
+    out->end[d] = out->count;
+  }
   return true;
 }
 

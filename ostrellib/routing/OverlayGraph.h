@@ -63,12 +63,33 @@ struct SearchArc {
   uint32_t cost[2];
 };
 
+// Per vertex number, whether each direction of a search has a record (its
+// stamp is the direction's current one) and where it lies. Both directions
+// sit side by side: relaxing an edge looks its end vertex up in both.
+struct SearchSlot {
+  uint32_t stamp[2] = {0, 0};
+  uint32_t entry[2] = {0, 0};
+};
+
+// The slots of one search with each direction's current stamp. A table
+// outlives its search: the graph lends it to the next one, whose stamps go
+// on from where the last ones stopped, so that a new search never clears
+// an array as long as the graph's vertex numbers.
+struct SearchSlotTable {
+  std::vector<SearchSlot> slots;
+  uint32_t stamps[2] = {0, 0};
+};
+
 // A vertex as the search expands it: its level and its edges (edges, then
 // back edges), valid until the next Expand or GetVertex.
+// Every arc open to a search direction d lies in [begin[d], end[d]); arcs
+// outside it are closed to d (inside it they may be closed too).
 struct Expansion {
   uint32_t level = 0;
   const SearchArc* arcs = nullptr;
   size_t count = 0;
+  size_t begin[2] = {0, 0};
+  size_t end[2] = {0, 0};
 };
 
 class OverlayGraph {
@@ -97,6 +118,10 @@ public:
   bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
   // The same for the vertex with that number in the vertex index.
   bool Expand(uint32_t direction, uint32_t index, Expansion* out);
+
+  // A slot table for a search on this graph, and back when the search ends.
+  std::unique_ptr<SearchSlotTable> LendSlotTable();
+  void TakeBackSlotTable(std::unique_ptr<SearchSlotTable> table);
 
   // Dense numbers for every key this graph has met (the search's records
   // and the flat vertices are kept by them).
@@ -145,9 +170,14 @@ private:
 
   // A decoded vertex record with its edges' costs for one profile, kept in
   // flatArcs_ as a header cell followed by its arcs, so that expanding a
-  // vertex reads one run of memory. The header cell holds the stored id in
-  // headIndex, the arc count, level and foreign mask in cost[0] (bits 0-15,
-  // 16-23, 24-31) and the number of edges open to the profile in cost[1].
+  // vertex reads one run of memory. The arcs open to the forward search
+  // only come first, then those open to both, then those open to the
+  // backward search only: each direction walks its own part. Edges closed
+  // to the profile or to both searches are left out (no search uses them).
+  // The header cell holds the stored id in headIndex; in cost[0] the arc
+  // count (bits 0-11), level (12-13), foreign mask (14-15) and the end of
+  // the forward part (16-27); in cost[1] the number of edges open to the
+  // profile (0-11) and the start of the backward part (12-23).
   struct FlatVertex {
     uint32_t storedId = 0;
     uint8_t level = 0;
@@ -155,6 +185,8 @@ private:
     const SearchArc* arcs = nullptr;
     uint32_t arcCount = 0;
     uint32_t openCount = 0;
+    uint32_t forwardEnd = 0;
+    uint32_t backwardBegin = 0;
   };
   // Drops the flat vertices when the map set or the profile changed.
   void FollowFlat();
@@ -177,6 +209,7 @@ private:
   bool crossingsForOverlay_ = false;
   std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
   VertexIndex index_;
+  std::vector<std::unique_ptr<SearchSlotTable>> spareSlotTables_;
   // By vertex number: where its header cell lies in flatArcs_, plus one; 0
   // while not decoded.
   std::vector<uint32_t> flatAt_;
