@@ -41,6 +41,7 @@ SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
   Entry& entry = EntryAt(slots_[index].entry[side_]);
   entry.first = key;
   entry.second.key = key;
+  Name(entry.second);
   return &entry;
 }
 
@@ -71,6 +72,7 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
 SearchRecord& SearchRecords::operator[](const VertexKey& key) {
   SearchRecord& record = At(index_.Of(key));
   record.key = key;
+  Name(record);
   return record;
 }
 
@@ -78,6 +80,7 @@ const VertexKey& SearchRecords::Name(SearchRecord& record) const {
   if (record.key == VertexKey::None()) {
     record.key = index_.KeyAt(record.index);
   }
+  record.parent = record.parentIndex != VertexIndex::kNone ? index_.KeyAt(record.parentIndex) : VertexKey::None();
   return record.key;
 }
 
@@ -108,11 +111,21 @@ void SearchRecords::clear() {
   }
 }
 
+void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
+                        const VertexKey& parent) {
+  SearchRecord& record = records_[key];
+  const uint32_t parentIndex = parent == VertexKey::None() ? VertexIndex::kNone : records_.Index().Of(parent);
+  if (priority < record.priority) {
+    Queue(record, g, priority, stalled, parentIndex);
+    record.parent = parent;
+  }
+}
+
 void SearchHeap::Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled,
-                       const VertexKey& parent) {
+                       uint32_t parentIndex) {
   record.g = g;
   record.priority = priority;
-  record.parent = parent;
+  record.parentIndex = parentIndex;
   record.stalled = stalled;
   if (record.heapIndex == 0xFFFFFFFFu) {
     heap_.push_back(Item{priority, &record});
@@ -156,11 +169,18 @@ void SearchHeap::SiftDown(uint32_t index) {
 }
 
 SearchRecord* SearchHeap::Pop() {
+  SearchRecord* top = PopRecord();
+  if (top != nullptr) {
+    records_.Name(*top);
+  }
+  return top;
+}
+
+SearchRecord* SearchHeap::PopRecord() {
   if (heap_.empty()) {
     return nullptr;
   }
   SearchRecord* top = heap_[0].record;
-  records_.Name(*top);
   const Item last = heap_.back();
   heap_.pop_back();
   if (!heap_.empty()) {
@@ -263,12 +283,11 @@ void BidirectionalAStar::Step(uint32_t direction) {
   SearchHeap& heap = Heap(direction);
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchLimits& limits = direction == 0 ? forwardLimits_ : backwardLimits_;
-  SearchRecord* popped = heap.Pop();
+  SearchRecord* popped = heap.PopRecord();
   if (popped == nullptr) {
     return;
   }
   SearchRecord& record = *popped;
-  const VertexKey key = record.key;
   if (record.priority > best_) {
     heap.Clear();
     return;
@@ -290,7 +309,7 @@ void BidirectionalAStar::Step(uint32_t direction) {
     const uint32_t sum = SaturatedSum(meeting->g, record.g);
     if (sum <= best_) {
       best_ = sum;
-      meeting_ = key;
+      meeting_ = Records(direction).Name(record);
       found_ = 1;
     }
   }
@@ -304,7 +323,8 @@ void BidirectionalAStar::Step(uint32_t direction) {
   // One expansion serves the vertex's class and its edges.
   Expansion vertex;
   const bool readable = graph_.Expand(direction, record.index, &vertex);
-  const uint32_t vertexClass = !overlay ? 2 : (IsPseudo(key) || !readable ? 0 : vertex.level);
+  // A segment pseudo-vertex expands at level 0.
+  const uint32_t vertexClass = !overlay ? 2 : (!readable ? 0 : vertex.level);
   if (vertexClass != 0) {
     if (record.g < limits.lowestUpperDistance) {
       limits.lowestUpperDistance = record.g;
@@ -350,10 +370,9 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vert
     }
     const uint32_t via = SaturatedSum(found->g, cost);
     if (via < g) {
-      const VertexKey& head = graph_.Index().KeyAt(arc.headIndex);
-      if (head == record.parent) {
+      if (arc.headIndex == record.parentIndex) {
         LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
-                record.key.vertexId, head.vertexId);
+                graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
         continue;
       }
       stalled = true;
@@ -367,7 +386,6 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vert
 void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchHeap& heap = Heap(direction);
-  const VertexKey key = record.key;
   const uint32_t g = record.g;
   for (size_t i = vertex.begin[direction]; i < vertex.end[direction]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
@@ -376,7 +394,7 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
       continue;
     }
     const uint32_t reached = SaturatedSum(g, cost);
-    heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, key);
+    heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, record.index);
     ++relaxed_;
     const SearchRecord* found = other.FindAt(arc.headIndex);
     if (found == nullptr || found->g == kUnreachable) {
@@ -389,8 +407,8 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
     if (found->stalled == 0) {
       best_ = total;
     } else {
-      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)", key.vertexId,
-              graph_.Index().KeyAt(arc.headIndex).vertexId);
+      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)",
+              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
     }
   }
 }

@@ -29,8 +29,12 @@ struct SearchRecord {
   VertexKey parent = VertexKey::None();
   // Reached from a stalled vertex.
   uint8_t stalled = 0;
-  // The key's number in the graph's vertex index.
+  // The numbers of the key and of the parent in the graph's vertex index
+  // (0xFFFFFFFF: no parent). The search itself works on these; key and
+  // parent are filled in from them when the record is asked for by key or
+  // popped (see SearchRecords::Name).
   uint32_t index = 0;
+  uint32_t parentIndex = 0xFFFFFFFFu;
 };
 
 // The records of one search direction by key. A record is found through
@@ -69,15 +73,16 @@ public:
                : nullptr;
   }
   // By the key's number: the record, created when absent. Records found or
-  // created by number may still lack their key (None) until Name.
+  // created by number may lack their key and parent until Name.
   SearchRecord& At(uint32_t index) {
     if (index < slots_.size() && slots_[index].stamp[side_] == stamp_) {
       return EntryAt(slots_[index].entry[side_]).second;
     }
     return Create(index);
   }
-  // The record's key, filled in from its number when missing.
+  // Fills in the record's key and parent from their numbers; the key.
   const VertexKey& Name(SearchRecord& record) const;
+  VertexIndex& Index() { return index_; }
 
 private:
   static constexpr uint32_t kChunkBits = 10;
@@ -103,17 +108,18 @@ public:
 
   // Inserts the key or lowers its priority; nothing when `priority` is not
   // below the record's.
-  void Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key, const VertexKey& parent) {
-    Lower(records_[key], g, priority, stalled, parent);
-  }
-  // The same for a record of this heap's records.
-  void Lower(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& parent) {
+  void Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key, const VertexKey& parent);
+  // The same for a record of this heap's records, the parent by its number.
+  void Lower(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex) {
     if (priority < record.priority) {
-      Queue(record, g, priority, stalled, parent);
+      Queue(record, g, priority, stalled, parentIndex);
     }
   }
-  // The record with the lowest priority, taken off; null when empty.
+  // The record with the lowest priority, taken off, its key and parent
+  // filled in; null when empty.
   SearchRecord* Pop();
+  // The same without filling in key and parent.
+  SearchRecord* PopRecord();
   size_t Size() const { return heap_.size(); }
   bool Empty() const { return heap_.empty(); }
   void Clear() { heap_.clear(); }
@@ -124,7 +130,7 @@ private:
     uint32_t priority;
     SearchRecord* record;
   };
-  void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& parent);
+  void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex);
   void SiftUp(uint32_t index);
   void SiftDown(uint32_t index);
   void Place(uint32_t index, const Item& item) {
