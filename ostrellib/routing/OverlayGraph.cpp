@@ -199,6 +199,8 @@ void OverlayGraph::FollowMapSet() {
     streams_.clear();
     flatAt_.clear();
     flatArcs_.clear();
+    stored_.clear();
+    storedCount_ = 0;
     streamsMapSet_ = maps;
     streamsChangeCount_ = changeCount;
   }
@@ -327,8 +329,62 @@ void OverlayGraph::FollowFlat() {
   if (flatProfile_ != profile_) {
     flatAt_.clear();
     flatArcs_.clear();
+    stored_.clear();
+    storedCount_ = 0;
     flatProfile_ = profile_;
   }
+}
+
+bool OverlayGraph::PlainFlat(uint32_t direction, uint32_t index, FlatVertex* out, bool* unreadable) {
+  *unreadable = false;
+  if (profile_ >= 8 || !vertexPenalties.empty() || !segmentPenalties.empty() || !turnPenalties.empty()) {
+    return false;
+  }
+  FollowFlat();
+  // Only graph vertices are ever flat: a flat one needs no look at its key.
+  uint32_t cell = index < flatAt_.size() ? flatAt_[index] : 0;
+  if (cell == 0) {
+    if (IsPseudoVertex(index_.KeyAt(index).vertexId)) {
+      return false;
+    }
+    cell = FlatCell(index);
+    if (cell == 0) {
+      *unreadable = true;
+      return false;
+    }
+  }
+  *out = FlatAt(cell);
+  const uint8_t bit = ((out->storedId >> 31) == direction) ? 2 : 1;
+  return out->openCount != 0 && (out->foreignMask & bit) == 0;
+}
+
+bool OverlayGraph::IsPlain(uint32_t direction, const VertexKey& key) {
+  FlatVertex flat;
+  bool unreadable = false;
+  return PlainFlat(direction, index_.Of(key), &flat, &unreadable);
+}
+
+const OverlayVertex* OverlayGraph::StoredVertex(const VertexKey& key) {
+  FollowFlat();
+  const uint32_t index = index_.Of(key);
+  if (index >= stored_.size()) {
+    stored_.resize(index_.Size());
+  }
+  if (stored_[index] == nullptr) {
+    auto vertex = std::make_unique<OverlayVertex>();
+    if (!ReadVertex(*vertex, key.mapId, key.vertexId)) {
+      return nullptr;
+    }
+    if (storedCount_ >= kStoredVertices) {
+      for (auto& kept : stored_) {
+        kept.reset();
+      }
+      storedCount_ = 0;
+    }
+    stored_[index] = std::move(vertex);
+    ++storedCount_;
+  }
+  return stored_[index].get();
 }
 
 uint32_t OverlayGraph::FlatCell(uint32_t index) {
@@ -413,30 +469,20 @@ bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* o
 }
 
 bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
-  if (profile_ < 8 && vertexPenalties.empty() && segmentPenalties.empty() && turnPenalties.empty()) {
-    FollowFlat();
-    // Only graph vertices are ever flat: a flat one needs no look at its key.
-    uint32_t cell = index < flatAt_.size() ? flatAt_[index] : 0;
-    if (cell == 0 && !IsPseudoVertex(index_.KeyAt(index).vertexId)) {
-      cell = FlatCell(index);
-      if (cell == 0) {
-        return false;
-      }
-    }
-    if (cell != 0) {
-      const FlatVertex flat = FlatAt(cell);
-      const uint8_t bit = ((flat.storedId >> 31) == direction) ? 2 : 1;
-      if (flat.openCount != 0 && (flat.foreignMask & bit) == 0) {
-        out->level = flat.level;
-        out->arcs = flat.arcs;
-        out->count = flat.arcCount;
-        out->begin[0] = 0;
-        out->end[0] = flat.forwardEnd;
-        out->begin[1] = flat.backwardBegin;
-        out->end[1] = flat.arcCount;
-        return true;
-      }
-    }
+  FlatVertex flat;
+  bool unreadable = false;
+  if (PlainFlat(direction, index, &flat, &unreadable)) {
+    out->level = flat.level;
+    out->arcs = flat.arcs;
+    out->count = flat.arcCount;
+    out->begin[0] = 0;
+    out->end[0] = flat.forwardEnd;
+    out->begin[1] = flat.backwardBegin;
+    out->end[1] = flat.arcCount;
+    return true;
+  }
+  if (unreadable) {
+    return false;
   }
   const VertexKey key = index_.KeyAt(index);
   const OverlayVertex* vertex = GetVertex(direction, key);
@@ -561,9 +607,19 @@ bool OverlayGraph::_FindBackEdge(OverlayVertex& vertex, const VertexKey& key, ui
   if (cacheFlag != 0 ? !CacheReadVertex(&source, mapId, sourceId) : !ReadVertex(temporary, mapId, sourceId)) {
     return false;
   }
+  return AppendBackEdges(vertex, key, sourceId, *source);
+}
+
+bool OverlayGraph::StoredBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId) {
+  const OverlayVertex* source = StoredVertex(VertexKey{key.mapId, sourceId});
+  return source != nullptr && AppendBackEdges(vertex, key, sourceId, *source);
+}
+
+bool OverlayGraph::AppendBackEdges(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId,
+                                   const OverlayVertex& source) {
   bool matched = false;
-  for (size_t i = 0; i < source->edges.size(); ++i) {
-    const OverlayEdge& edge = source->edges[i];
+  for (size_t i = 0; i < source.edges.size(); ++i) {
+    const OverlayEdge& edge = source.edges[i];
     // Edges name their targets by record offset, the key's vertex id (the
     // vertex's stored id is its segment's).
     if (edge.target != key.vertexId) {
@@ -572,7 +628,7 @@ bool OverlayGraph::_FindBackEdge(OverlayVertex& vertex, const VertexKey& key, ui
     OverlayEdge copy = edge;
     copy.directions = static_cast<uint16_t>(((edge.directions & 1) << 1) | ((edge.directions >> 1) & 1));
     copy.target = sourceId;
-    copy.turnIndex = static_cast<uint32_t>(i) + 65536u * source->level;
+    copy.turnIndex = static_cast<uint32_t>(i) + 65536u * source.level;
     vertex.backEdges.push_back(std::move(copy));
     matched = true;
   }

@@ -145,6 +145,20 @@ public:
   bool _BuildBackEdges(OverlayVertex& vertex, const VertexKey& key);
   // The edges of the source vertex into the vertex of the key, reversed.
   bool _FindBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId);
+  // The same with the source's record from StoredVertex.
+  bool StoredBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId);
+
+  // Whether GetVertex(direction, key) would hold the vertex's stored record
+  // unchanged: a graph vertex with edges open to the profile, without
+  // crossings for the direction, and no penalty tables in use.
+  bool IsPlain(uint32_t direction, const VertexKey& key);
+  // A graph vertex's record as stored in its map (its own edges only), kept
+  // for later routes: unpacking reads the same upper vertices route after
+  // route. Null (logged as ReadVertex does) when it cannot be read. Valid
+  // until the map set or the profile changes; at most kStoredVertices are
+  // kept (then all are dropped).
+  const OverlayVertex* StoredVertex(const VertexKey& key);
+  static constexpr size_t kStoredVertices = size_t{1} << 14;
 
   // Penalty tables (nothing in the library fills them).
   std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertexPenalties;
@@ -188,8 +202,15 @@ private:
     uint32_t forwardEnd = 0;
     uint32_t backwardBegin = 0;
   };
-  // Drops the flat vertices when the map set or the profile changed.
+  // Drops the flat and stored vertices when the map set or the profile
+  // changed.
   void FollowFlat();
+  // The flat vertex when the vertex with that number is a graph vertex that
+  // the search may expand from it (the conditions of IsPlain); false
+  // otherwise, with `*unreadable` set when its record cannot be read.
+  bool PlainFlat(uint32_t direction, uint32_t index, FlatVertex* out, bool* unreadable);
+  bool AppendBackEdges(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId,
+                       const OverlayVertex& source);
   // Where the flat vertex of the graph vertex with that number lies (its
   // header cell's position plus one), decoded on first use; 0 when its
   // record cannot be read. After FollowFlat.
@@ -214,6 +235,8 @@ private:
   // while not decoded.
   std::vector<uint32_t> flatAt_;
   std::vector<SearchArc> flatArcs_;
+  std::vector<std::unique_ptr<OverlayVertex>> stored_;  // by vertex number
+  size_t storedCount_ = 0;
   uint32_t flatProfile_ = 0;
   std::vector<SearchArc> scratchArcs_;
   OverlayVertex decoded_;
