@@ -58,8 +58,8 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
     chunks_.push_back(std::make_unique<Entry[]>(size_t{1} << kChunkBits));
   }
   Entry& entry = EntryAt(static_cast<uint32_t>(used_));
-  // The key is filled in when the record is asked for by key or settled:
-  // the inner loops only need the number.
+  // Key and parent are filled in by Name when the record is asked for by
+  // key or popped through Pop: the search's inner loops only need numbers.
   entry.first = VertexKey::None();
   entry.second = SearchRecord{};
   entry.second.index = index;
