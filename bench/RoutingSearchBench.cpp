@@ -9,9 +9,10 @@
 // LMV_ROUTING_BENCH_REFERENCE_PAIRS (default 1,000) the pairs the reference
 // runs; LMV_ROUTING_BENCH_DENSE (default 2,500) where the contraction stops
 // and leaves the rest as the core. A graph decodes each vertex record once
-// and keeps it for later routes: LMV_ROUTING_BENCH_WARMUP (default 1,000)
+// and keeps it for later routes: LMV_ROUTING_BENCH_WARMUP (default 10,000)
 // other random pairs run first on the fresh graph, their median time shown
-// apart ("first"), so that the figures are those of a graph in use. The
+// apart ("first": a graph still decoding), so that the figures are those of
+// a graph in use, whose searches find their vertices decoded. The
 // 1,000 measured searches run one after another; the reference then runs on
 // the pairs, each followed by the same search timed again ("after each
 // reference": the search with caches that the reference has filled).
@@ -103,7 +104,7 @@ void BM_RouteSearch(benchmark::State& state) {
     };
     std::mt19937 warmupRandom(log2 + 1000);
     std::vector<double> firstMicros;
-    for (uint32_t i = 0; i < EnvNumber("LMV_ROUTING_BENCH_WARMUP", 1000); ++i) {
+    for (uint32_t i = 0; i < EnvNumber("LMV_ROUTING_BENCH_WARMUP", 10000); ++i) {
       const uint32_t source = warmupRandom() % network.DirectedCount();
       const uint32_t target = warmupRandom() % network.DirectedCount();
       const auto start = std::chrono::steady_clock::now();
