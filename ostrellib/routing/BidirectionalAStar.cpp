@@ -360,7 +360,7 @@ bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vert
   bool stalled = false;
   for (size_t i = vertex.begin[opposite]; i < vertex.end[opposite]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost[opposite];
+    const uint32_t cost = arc.cost;
     if (cost == kClosedCost) {
       continue;
     }
@@ -389,7 +389,7 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
   const uint32_t g = record.g;
   for (size_t i = vertex.begin[direction]; i < vertex.end[direction]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost[direction];
+    const uint32_t cost = arc.cost;
     if (cost == kClosedCost) {
       continue;
     }

@@ -355,7 +355,7 @@ bool OverlayGraph::PlainFlat(uint32_t direction, uint32_t index, FlatVertex* out
   }
   *out = FlatAt(cell);
   const uint8_t bit = ((out->storedId >> 31) == direction) ? 2 : 1;
-  return out->openCount != 0 && (out->foreignMask & bit) == 0;
+  return out->open && (out->foreignMask & bit) == 0;
 }
 
 bool OverlayGraph::IsPlain(uint32_t direction, const VertexKey& key) {
@@ -403,39 +403,25 @@ uint32_t OverlayGraph::FlatCell(uint32_t index) {
   const size_t header = flatArcs_.size();
   flatArcs_.push_back(SearchArc{});
   const uint32_t slot = profile_ % 8;
-  uint32_t open = 0;
-  // Three passes over the edges: forward only, both, backward only.
-  constexpr uint16_t kBoth = OverlayEdge::kForward | OverlayEdge::kBackward;
+  bool open = false;
   size_t forwardEnd = 0;
-  size_t backwardBegin = 0;
-  for (const uint16_t part : {OverlayEdge::kForward, kBoth, OverlayEdge::kBackward}) {
-    if (part == OverlayEdge::kBackward) {
-      forwardEnd = flatArcs_.size() - header - 1;
-    } else if (part == kBoth) {
-      backwardBegin = flatArcs_.size() - header - 1;
-    }
+  for (const uint16_t part : {OverlayEdge::kForward, OverlayEdge::kBackward}) {
     for (const OverlayEdge& edge : decoded_.edges) {
       const uint32_t cost = edge.costs[slot];
-      if (part == OverlayEdge::kForward && cost != kClosedCost) {
-        ++open;
+      open |= cost != kClosedCost;
+      if (cost != kClosedCost && (edge.directions & part) != 0) {
+        flatArcs_.push_back(SearchArc{index_.Of(VertexKey{edge.targetMap, edge.target}), cost});
       }
-      if (cost == kClosedCost || (edge.directions & kBoth) != part) {
-        continue;
-      }
-      SearchArc arc;
-      arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
-      arc.cost[0] = (part & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
-      arc.cost[1] = (part & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
-      flatArcs_.push_back(arc);
+    }
+    if (part == OverlayEdge::kForward) {
+      forwardEnd = flatArcs_.size() - header - 1;
     }
   }
-  // At most 4,095 edges: every count fits 12 bits.
+  // At most 4,095 edges, each in both parts at most: the count fits 13 bits.
   const uint32_t count = static_cast<uint32_t>(flatArcs_.size() - header - 1);
-  flatArcs_[header] = SearchArc{
-      decoded_.id,
-      {count | (uint32_t{decoded_.level} << 12) | (uint32_t{decoded_.foreignMask} << 14) |
-           (static_cast<uint32_t>(forwardEnd) << 16),
-       open | (static_cast<uint32_t>(backwardBegin) << 12)}};
+  flatArcs_[header] =
+      SearchArc{decoded_.id, count | (uint32_t{decoded_.level} << 13) | (uint32_t{decoded_.foreignMask} << 15) |
+                                 (static_cast<uint32_t>(forwardEnd) << 17) | (open ? 1u << 29 : 0u)};
   flatAt_[index] = static_cast<uint32_t>(header + 1);
   return flatAt_[index];
 }
@@ -444,12 +430,11 @@ OverlayGraph::FlatVertex OverlayGraph::FlatAt(uint32_t cell) const {
   const SearchArc* header = flatArcs_.data() + (cell - 1);
   FlatVertex flat;
   flat.storedId = header->headIndex;
-  flat.arcCount = header->cost[0] & 0xFFF;
-  flat.level = static_cast<uint8_t>((header->cost[0] >> 12) & 3);
-  flat.foreignMask = static_cast<uint8_t>((header->cost[0] >> 14) & 3);
-  flat.forwardEnd = (header->cost[0] >> 16) & 0xFFF;
-  flat.openCount = header->cost[1] & 0xFFF;
-  flat.backwardBegin = (header->cost[1] >> 12) & 0xFFF;
+  flat.arcCount = header->cost & 0x1FFF;
+  flat.level = static_cast<uint8_t>((header->cost >> 13) & 3);
+  flat.foreignMask = static_cast<uint8_t>((header->cost >> 15) & 3);
+  flat.forwardEnd = (header->cost >> 17) & 0xFFF;
+  flat.open = ((header->cost >> 29) & 1) != 0;
   flat.arcs = header + 1;
   return flat;
 }
@@ -477,7 +462,7 @@ bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
     out->count = flat.arcCount;
     out->begin[0] = 0;
     out->end[0] = flat.forwardEnd;
-    out->begin[1] = flat.backwardBegin;
+    out->begin[1] = flat.forwardEnd;
     out->end[1] = flat.arcCount;
     return true;
   }
@@ -490,22 +475,21 @@ bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
     return false;
   }
   scratchArcs_.clear();
-  for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
-    const EdgePosition at{vertex, i};
-    const OverlayEdge& edge = at.Edge();
-    SearchArc arc;
-    arc.headIndex = index_.Of(VertexKey{edge.targetMap, edge.target});
-    arc.cost[0] = EdgeCost(at, key, kSearchForward);
-    arc.cost[1] = EdgeCost(at, key, kSearchBackward);
-    scratchArcs_.push_back(arc);
+  for (const uint32_t d : {kSearchForward, kSearchBackward}) {
+    out->begin[d] = scratchArcs_.size();
+    for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
+      const EdgePosition at{vertex, i};
+      const uint32_t cost = EdgeCost(at, key, d);
+      if (cost != kClosedCost) {
+        const OverlayEdge& edge = at.Edge();
+        scratchArcs_.push_back(SearchArc{index_.Of(VertexKey{edge.targetMap, edge.target}), cost});
+      }
+    }
+    out->end[d] = scratchArcs_.size();
   }
   out->level = vertex->level;
   out->arcs = scratchArcs_.data();
   out->count = scratchArcs_.size();
-  for (uint32_t d = 0; d < 2; ++d) {
-    out->begin[d] = 0;
-    out->end[d] = out->count;
-  }
   return true;
 }
 

@@ -55,12 +55,12 @@ struct EdgePosition {
   const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
 };
 
-// An edge as the search walks it: its end vertex (by its number in the
-// graph's vertex index) and its cost for the forward (0) and the backward
-// (1) search, kClosedCost where it cannot be used, penalties included.
+// An edge as one search direction walks it: its end vertex (by its number
+// in the graph's vertex index) and its cost for that direction, penalties
+// included (kClosedCost where it cannot be used).
 struct SearchArc {
   uint32_t headIndex;
-  uint32_t cost[2];
+  uint32_t cost;
 };
 
 // Per vertex number, whether each direction of a search has a record (its
@@ -81,9 +81,9 @@ struct SearchSlotTable {
 };
 
 // A vertex as the search expands it: its level and its edges (edges, then
-// back edges), valid until the next Expand or GetVertex.
-// Every arc open to a search direction d lies in [begin[d], end[d]); arcs
-// outside it are closed to d (inside it they may be closed too).
+// back edges), valid until the next Expand or GetVertex. The arcs of search
+// direction d (0 forward, 1 backward) are [begin[d], end[d]) with their
+// costs for d; an edge open to both directions has an arc in each part.
 struct Expansion {
   uint32_t level = 0;
   const SearchArc* arcs = nullptr;
@@ -184,23 +184,21 @@ private:
 
   // A decoded vertex record with its edges' costs for one profile, kept in
   // flatArcs_ as a header cell followed by its arcs, so that expanding a
-  // vertex reads one run of memory. The arcs open to the forward search
-  // only come first, then those open to both, then those open to the
-  // backward search only: each direction walks its own part. Edges closed
-  // to the profile or to both searches are left out (no search uses them).
-  // The header cell holds the stored id in headIndex; in cost[0] the arc
-  // count (bits 0-11), level (12-13), foreign mask (14-15) and the end of
-  // the forward part (16-27); in cost[1] the number of edges open to the
-  // profile (0-11) and the start of the backward part (12-23).
+  // vertex reads one run of memory: first the arcs of the edges open to the
+  // forward search, then those of the edges open to the backward search,
+  // each direction walking its own part. Edges closed to the profile are
+  // left out. The header cell holds the stored id in headIndex and in cost
+  // the arc count (bits 0-12), level (13-14), foreign mask (15-16), the end
+  // of the forward part (17-28) and whether any edge is open to the profile
+  // (29).
   struct FlatVertex {
     uint32_t storedId = 0;
     uint8_t level = 0;
     uint8_t foreignMask = 0;
+    bool open = false;
     const SearchArc* arcs = nullptr;
     uint32_t arcCount = 0;
-    uint32_t openCount = 0;
     uint32_t forwardEnd = 0;
-    uint32_t backwardBegin = 0;
   };
   // Drops the flat and stored vertices when the map set or the profile
   // changed.
