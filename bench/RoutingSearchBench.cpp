@@ -8,7 +8,14 @@
 // caps the largest size, LMV_ROUTING_BENCH_MIN_LOG (default 14) the smallest;
 // LMV_ROUTING_BENCH_REFERENCE_PAIRS (default 1,000) the pairs the reference
 // runs; LMV_ROUTING_BENCH_DENSE (default 2,500) where the contraction stops
-// and leaves the rest as the core.
+// and leaves the rest as the core. A graph decodes each vertex record once
+// and keeps it for later routes: LMV_ROUTING_BENCH_WARMUP (default 10,000)
+// other random pairs run first on the fresh graph, their median time shown
+// apart ("first": a graph still decoding), so that the figures are those of
+// a graph in use, whose searches find their vertices decoded. The
+// 1,000 measured searches run one after another; the reference then runs on
+// the pairs, each followed by the same search timed again ("after each
+// reference": the search with caches that the reference has filled).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -88,33 +95,75 @@ void BM_RouteSearch(benchmark::State& state) {
     BidirectionalAStar search(graph);
     road_network::ReferenceDijkstra reference(network, 0);
     const uint32_t referencePairs = std::min(kQueries, EnvNumber("LMV_ROUTING_BENCH_REFERENCE_PAIRS", kQueries));
-    std::mt19937 random(log2);
-    std::vector<uint64_t> settled, relaxed, stalled, referenceSettled;
-    std::vector<double> micros, referenceMicros;
-    uint32_t mismatches = 0;
-    for (uint32_t i = 0; i < kQueries; ++i) {
-      const uint32_t source = random() % network.DirectedCount();
-      const uint32_t target = random() % network.DirectedCount();
-      const auto start = std::chrono::steady_clock::now();
+    auto query = [&](uint32_t source, uint32_t target) {
       search.Reset();
       graph.ResetCurrentVertex();
       search.Seed(0, maps.Key(source, true), 0);
       search.Seed(1, maps.Key(target, true), 0);
       search.Run();
-      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-      settled.push_back(search.SettledCount());
-      relaxed.push_back(search.RelaxedCount());
-      stalled.push_back(search.StalledCount());
-      if (i < referencePairs) {
-        const uint64_t before = reference.SettledCount();
-        const auto referenceStart = std::chrono::steady_clock::now();
-        const uint32_t expected = reference.Distance(source, target);
-        referenceMicros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - referenceStart).count());
-        referenceSettled.push_back(reference.SettledCount() - before);
-        if (expected < 0x1000000u && expected != search.Best()) {
-          ++mismatches;
+    };
+    std::mt19937 warmupRandom(log2 + 1000);
+    std::vector<double> firstMicros;
+    for (uint32_t i = 0; i < EnvNumber("LMV_ROUTING_BENCH_WARMUP", 10000); ++i) {
+      const uint32_t source = warmupRandom() % network.DirectedCount();
+      const uint32_t target = warmupRandom() % network.DirectedCount();
+      const auto start = std::chrono::steady_clock::now();
+      query(source, target);
+      firstMicros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::mt19937 random(log2);
+    std::vector<uint64_t> settled, relaxed, stalled, referenceSettled;
+    std::vector<double> micros, referenceMicros;
+    uint32_t mismatches = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t i = 0; i < kQueries; ++i) {
+      const uint32_t source = random() % network.DirectedCount();
+      const uint32_t target = random() % network.DirectedCount();
+      pairs.emplace_back(source, target);
+    }
+    // The searches one after another, as a router answers them; on a busy
+    // machine LMV_ROUTING_BENCH_ROUNDS (default 1) repeats them, each round's
+    // median shown, and the figures are those of the median round.
+    const uint32_t rounds = std::max(1u, EnvNumber("LMV_ROUTING_BENCH_ROUNDS", 1));
+    std::vector<std::pair<double, std::vector<double>>> roundMicros;
+    for (uint32_t round = 0; round < rounds; ++round) {
+      std::vector<double> times;
+      for (const auto& [source, target] : pairs) {
+        const auto start = std::chrono::steady_clock::now();
+        query(source, target);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (round == 0) {
+          settled.push_back(search.SettledCount());
+          relaxed.push_back(search.RelaxedCount());
+          stalled.push_back(search.StalledCount());
         }
+      }
+      roundMicros.emplace_back(Percentile(times, 0.5), std::move(times));
+      if (rounds > 1) {
+        std::printf("2^%u round %u: query p50 %.0f us\n", log2, round + 1, roundMicros.back().first);
+      }
+    }
+    std::sort(roundMicros.begin(), roundMicros.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    micros = std::move(roundMicros[roundMicros.size() / 2].second);
+    // Each search again, right after the reference Dijkstra of its pair has
+    // filled the processor's caches with its own data.
+    std::vector<double> interleavedMicros;
+    for (uint32_t i = 0; i < referencePairs; ++i) {
+      const auto [source, target] = pairs[i];
+      const uint64_t before = reference.SettledCount();
+      const auto referenceStart = std::chrono::steady_clock::now();
+      const uint32_t expected = reference.Distance(source, target);
+      referenceMicros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - referenceStart).count());
+      referenceSettled.push_back(reference.SettledCount() - before);
+      const auto start = std::chrono::steady_clock::now();
+      query(source, target);
+      interleavedMicros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      if (expected < 0x1000000u && expected != search.Best()) {
+        ++mismatches;
       }
     }
     const double settledMedian = static_cast<double>(Percentile(settled, 0.5));
@@ -130,18 +179,21 @@ void BM_RouteSearch(benchmark::State& state) {
     state.counters["stalled_p99"] = static_cast<double>(Percentile(stalled, 0.99));
     state.counters["query_us_p50"] = timeMedian;
     state.counters["query_us_p99"] = Percentile(micros, 0.99);
+    state.counters["first_us_p50"] = Percentile(firstMicros, 0.5);
+    state.counters["interleaved_us_p50"] = Percentile(interleavedMicros, 0.5);
     state.counters["ref_settled_p50"] = referenceSettledMedian;
     state.counters["ref_us_p50"] = referenceTimeMedian;
     state.counters["settled_ratio"] = referenceSettledMedian / std::max(1.0, settledMedian);
     state.counters["time_ratio"] = referenceTimeMedian / std::max(1e-3, timeMedian);
     state.counters["mismatches"] = mismatches;
     std::printf("2^%u: build %.1f s; settled p50 %.0f p99 %llu; relaxed p50 %llu p99 %llu; stalled p50 %llu p99 "
-                "%llu; query p50 %.0f us p99 %.0f us; reference (%u pairs) settled p50 %.0f, p50 %.0f us; ratios "
+                "%llu; query p50 %.0f us p99 %.0f us (first %zu pairs p50 %.0f us, after each reference p50 %.0f us); reference (%u pairs) settled p50 %.0f, p50 %.0f us; ratios "
                 "settled %.1f, time %.1f; mismatches %u\n",
                 log2, buildSeconds, settledMedian, (unsigned long long)Percentile(settled, 0.99),
                 (unsigned long long)Percentile(relaxed, 0.5), (unsigned long long)Percentile(relaxed, 0.99),
                 (unsigned long long)Percentile(stalled, 0.5), (unsigned long long)Percentile(stalled, 0.99),
-                timeMedian, Percentile(micros, 0.99), referencePairs, referenceSettledMedian, referenceTimeMedian,
+                timeMedian, Percentile(micros, 0.99), firstMicros.size(), Percentile(firstMicros, 0.5),
+                Percentile(interleavedMicros, 0.5), referencePairs, referenceSettledMedian, referenceTimeMedian,
                 referenceSettledMedian / std::max(1.0, settledMedian), referenceTimeMedian / std::max(1e-3, timeMedian),
                 mismatches);
     std::fflush(stdout);

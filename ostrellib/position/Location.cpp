@@ -82,9 +82,10 @@ void Location::AddCandidate(const SegmentCandidate& candidate) {
 }
 
 void Location::_ConvertGeoPointToRoadSegments() {
+  ElementReader reader;
   for (uint32_t radius = kFirstRadius; radius <= kLastRadius; radius *= kRadiusGrowth) {
     RoadList roads;
-    CollectRoads(point_, radius, roads);
+    CollectRoads(point_, radius, roads, reader);
     std::vector<MatchRecord> matches;
     RankRoads(point_, matches, kDecimetresPerMetre * radius, roads);
     if (!matches.empty()) {

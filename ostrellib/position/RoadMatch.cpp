@@ -43,9 +43,8 @@ bool IsCollectedRoad(const RawElement& element, const GeoRect& square) {
          element.bounds.OverlapsStrict(square);
 }
 
-void CollectFromMap(MapArchive* map, const GeoRect& square, RoadList& out) {
+void CollectFromMap(MapArchive* map, const GeoRect& square, RoadList& out, ElementReader& reader) {
   TreeCursor cursor(map);
-  ElementReader reader;
   do {
     reader.SelectMap(cursor.Current());
     while (reader.HasMore()) {
@@ -99,6 +98,11 @@ void MatchSegment(const GeoPoint& p, const GeoPoint& a, const GeoPoint& b, Match
 }
 
 void CollectRoads(const GeoPoint& p, uint32_t radius, RoadList& out) {
+  ElementReader reader;
+  CollectRoads(p, radius, out, reader);
+}
+
+void CollectRoads(const GeoPoint& p, uint32_t radius, RoadList& out, ElementReader& reader) {
   const MapSet* maps = GetMapSet();
   if (maps == nullptr) {
     return;
@@ -107,7 +111,7 @@ void CollectRoads(const GeoPoint& p, uint32_t radius, RoadList& out) {
   for (uint32_t tag = 0; tag < maps->Size(); ++tag) {
     MapArchive* map = maps->Get(tag);
     if (map != nullptr && map->Parameters().treeFlag == 1) {
-      CollectFromMap(map, square, out);
+      CollectFromMap(map, square, out, reader);
     }
   }
 }

@@ -44,6 +44,9 @@ void MatchSegment(const GeoPoint& p, const GeoPoint& a, const GeoPoint& b, Match
 // nibble) whose bounds strictly overlap the square of radius r around P, in
 // every map of the map set that has an area tree.
 void CollectRoads(const GeoPoint& p, uint32_t radius, RoadList& out);
+// The same through the caller's reader (a reader is large: one serves a
+// caller's every pass).
+void CollectRoads(const GeoPoint& p, uint32_t radius, RoadList& out, ElementReader& reader);
 
 // Matches P against every shape segment of every road's first shape part and
 // keeps the records no farther than `maximum`, sorted by ranking distance

@@ -1,5 +1,6 @@
 #include "ostrellib/routing/BidirectionalAStar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -25,51 +26,62 @@ bool IsPseudo(const VertexKey& key) {
   return (key.vertexId & VertexKey::kPseudoVertex) != 0;
 }
 
-constexpr size_t kFirstSlots = 1024;
-
 } // namespace
 
-SearchRecords::SearchRecords() : slots_(kFirstSlots) {}
-
-size_t SearchRecords::SlotOf(const VertexKey& key) const {
-  const size_t mask = slots_.size() - 1;
-  uint64_t h = (uint64_t{key.mapId} << 32 | key.vertexId) * 0x9E3779B97F4A7C15ull;
-  size_t i = static_cast<size_t>(h >> 32) & mask;
-  while (slots_[i].stamp == stamp_ && !(slots_[i].key == key)) {
-    i = (i + 1) & mask;
-  }
-  return i;
+SearchRecords::SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side)
+    : index_(index), slots_(table.slots), side_(side), stamp_(table.stamps[side]) {
+  clear();
 }
 
 SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
-  const Slot& slot = slots_[SlotOf(key)];
-  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+  const uint32_t index = index_.Find(key);
+  if (index == VertexIndex::kNone || index >= slots_.size() || slots_[index].stamp[side_] != stamp_) {
+    return nullptr;
+  }
+  Entry& entry = EntryAt(slots_[index].entry[side_]);
+  entry.first = key;
+  entry.second.key = key;
+  Name(entry.second);
+  return &entry;
 }
 
 const SearchRecords::Entry* SearchRecords::find(const VertexKey& key) const {
-  const Slot& slot = slots_[SlotOf(key)];
-  return slot.stamp == stamp_ ? &entries_[slot.entry] : nullptr;
+  return const_cast<SearchRecords*>(this)->find(key);
+}
+
+SearchRecord& SearchRecords::Create(uint32_t index) {
+  if (index >= slots_.size()) {
+    slots_.resize(std::max<size_t>(index + 1, index_.Size()));
+  }
+  SearchSlot& slot = slots_[index];
+  if ((used_ >> kChunkBits) == chunks_.size()) {
+    chunks_.push_back(std::make_unique<Entry[]>(size_t{1} << kChunkBits));
+  }
+  Entry& entry = EntryAt(static_cast<uint32_t>(used_));
+  // Key and parent are filled in by Name when the record is asked for by
+  // key or popped through Pop: the search's inner loops only need numbers.
+  entry.first = VertexKey::None();
+  entry.second = SearchRecord{};
+  entry.second.index = index;
+  slot.stamp[side_] = stamp_;
+  slot.entry[side_] = static_cast<uint32_t>(used_);
+  ++used_;
+  return entry.second;
 }
 
 SearchRecord& SearchRecords::operator[](const VertexKey& key) {
-  size_t i = SlotOf(key);
-  if (slots_[i].stamp == stamp_) {
-    return entries_[slots_[i].entry].second;
+  SearchRecord& record = At(index_.Of(key));
+  record.key = key;
+  Name(record);
+  return record;
+}
+
+const VertexKey& SearchRecords::Name(SearchRecord& record) const {
+  if (record.key == VertexKey::None()) {
+    record.key = index_.KeyAt(record.index);
   }
-  if (2 * (used_ + 1) > slots_.size()) {
-    Grow();
-    i = SlotOf(key);
-  }
-  if (used_ == entries_.size()) {
-    entries_.emplace_back();
-  }
-  Entry& entry = entries_[used_];
-  entry.first = key;
-  entry.second = SearchRecord{};
-  entry.second.key = key;
-  slots_[i] = Slot{key, stamp_, static_cast<uint32_t>(used_)};
-  ++used_;
-  return entry.second;
+  record.parent = record.parentIndex != VertexIndex::kNone ? index_.KeyAt(record.parentIndex) : VertexKey::None();
+  return record.key;
 }
 
 SearchRecord& SearchRecords::at(const VertexKey& key) {
@@ -92,77 +104,84 @@ void SearchRecords::clear() {
   used_ = 0;
   if (++stamp_ == 0) {
     // The stamp wrapped: old slots could look live again.
-    for (Slot& slot : slots_) {
-      slot.stamp = 0;
+    for (SearchSlot& slot : slots_) {
+      slot.stamp[side_] = 0;
     }
     stamp_ = 1;
-  }
-}
-
-void SearchRecords::Grow() {
-  slots_.assign(slots_.size() * 2, Slot{});
-  stamp_ = 1;
-  for (size_t e = 0; e < used_; ++e) {
-    slots_[SlotOf(entries_[e].first)] = Slot{entries_[e].first, stamp_, static_cast<uint32_t>(e)};
   }
 }
 
 void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
                         const VertexKey& parent) {
   SearchRecord& record = records_[key];
-  if (priority >= record.priority) {
-    return;
+  const uint32_t parentIndex = parent == VertexKey::None() ? VertexIndex::kNone : records_.Index().Of(parent);
+  if (priority < record.priority) {
+    Queue(record, g, priority, stalled, parentIndex);
+    record.parent = parent;
   }
+}
+
+void SearchHeap::Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled,
+                       uint32_t parentIndex) {
   record.g = g;
   record.priority = priority;
-  record.parent = parent;
+  record.parentIndex = parentIndex;
   record.stalled = stalled;
   if (record.heapIndex == 0xFFFFFFFFu) {
-    heap_.push_back(&record);
+    heap_.push_back(Item{priority, &record});
     record.heapIndex = static_cast<uint32_t>(heap_.size() - 1);
   }
+  heap_[record.heapIndex].priority = priority;
   SiftUp(record.heapIndex);
 }
 
 void SearchHeap::SiftUp(uint32_t index) {
-  SearchRecord* record = heap_[index];
+  const Item item = heap_[index];
   while (index > 0) {
     const uint32_t parent = (index - 1) / 2;
-    if (heap_[parent]->priority <= record->priority) {
+    if (heap_[parent].priority <= item.priority) {
       break;
     }
     Place(index, heap_[parent]);
     index = parent;
   }
-  Place(index, record);
+  Place(index, item);
 }
 
 void SearchHeap::SiftDown(uint32_t index) {
-  SearchRecord* record = heap_[index];
+  const Item item = heap_[index];
   const size_t size = heap_.size();
   for (;;) {
     size_t child = 2 * size_t{index} + 1;
     if (child >= size) {
       break;
     }
-    if (child + 1 < size && heap_[child + 1]->priority < heap_[child]->priority) {
+    if (child + 1 < size && heap_[child + 1].priority < heap_[child].priority) {
       ++child;
     }
-    if (record->priority <= heap_[child]->priority) {
+    if (item.priority <= heap_[child].priority) {
       break;
     }
     Place(index, heap_[child]);
     index = static_cast<uint32_t>(child);
   }
-  Place(index, record);
+  Place(index, item);
 }
 
 SearchRecord* SearchHeap::Pop() {
+  SearchRecord* top = PopRecord();
+  if (top != nullptr) {
+    records_.Name(*top);
+  }
+  return top;
+}
+
+SearchRecord* SearchHeap::PopRecord() {
   if (heap_.empty()) {
     return nullptr;
   }
-  SearchRecord* top = heap_[0];
-  SearchRecord* last = heap_.back();
+  SearchRecord* top = heap_[0].record;
+  const Item last = heap_.back();
   heap_.pop_back();
   if (!heap_.empty()) {
     Place(0, last);
@@ -172,7 +191,16 @@ SearchRecord* SearchHeap::Pop() {
 }
 
 BidirectionalAStar::BidirectionalAStar(OverlayGraph& graph)
-    : graph_(graph), forwardHeap_(forwardRecords_), backwardHeap_(backwardRecords_) {}
+    : graph_(graph),
+      slots_(graph.LendSlotTable()),
+      forwardRecords_(graph.Index(), *slots_, 0),
+      backwardRecords_(graph.Index(), *slots_, 1),
+      forwardHeap_(forwardRecords_),
+      backwardHeap_(backwardRecords_) {}
+
+BidirectionalAStar::~BidirectionalAStar() {
+  graph_.TakeBackSlotTable(std::move(slots_));
+}
 
 void BidirectionalAStar::Reset() {
   forwardHeap_.Clear();
@@ -255,12 +283,11 @@ void BidirectionalAStar::Step(uint32_t direction) {
   SearchHeap& heap = Heap(direction);
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchLimits& limits = direction == 0 ? forwardLimits_ : backwardLimits_;
-  SearchRecord* popped = heap.Pop();
+  SearchRecord* popped = heap.PopRecord();
   if (popped == nullptr) {
     return;
   }
   SearchRecord& record = *popped;
-  const VertexKey key = record.key;
   if (record.priority > best_) {
     heap.Clear();
     return;
@@ -277,13 +304,12 @@ void BidirectionalAStar::Step(uint32_t direction) {
   }
   record.priority = 0;
   ++settled_;
-  const auto meeting = other.find(key);
-  if (meeting != other.end() && record.stalled == 0 && meeting->second.stalled == 0 &&
-      meeting->second.priority == 0) {
-    const uint32_t sum = SaturatedSum(meeting->second.g, record.g);
+  const SearchRecord* meeting = other.FindAt(record.index);
+  if (meeting != nullptr && record.stalled == 0 && meeting->stalled == 0 && meeting->priority == 0) {
+    const uint32_t sum = SaturatedSum(meeting->g, record.g);
     if (sum <= best_) {
       best_ = sum;
-      meeting_ = key;
+      meeting_ = Records(direction).Name(record);
       found_ = 1;
     }
   }
@@ -296,8 +322,9 @@ void BidirectionalAStar::Step(uint32_t direction) {
   }
   // One expansion serves the vertex's class and its edges.
   Expansion vertex;
-  const bool readable = graph_.Expand(direction, key, &vertex);
-  const uint32_t vertexClass = !overlay ? 2 : (IsPseudo(key) || !readable ? 0 : vertex.level);
+  const bool readable = graph_.Expand(direction, record.index, &vertex);
+  // A segment pseudo-vertex expands at level 0.
+  const uint32_t vertexClass = !overlay ? 2 : (!readable ? 0 : vertex.level);
   if (vertexClass != 0) {
     if (record.g < limits.lowestUpperDistance) {
       limits.lowestUpperDistance = record.g;
@@ -328,58 +355,60 @@ void BidirectionalAStar::Step(uint32_t direction) {
 bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& records = Records(direction);
   const uint32_t opposite = direction == 0 ? 1 : 0;
+  // Kept in a local: the loop then stores nothing a record lookup reads.
+  uint32_t g = record.g;
   bool stalled = false;
-  for (size_t i = 0; i < vertex.count; ++i) {
+  for (size_t i = vertex.begin[opposite]; i < vertex.end[opposite]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost[opposite];
+    const uint32_t cost = arc.cost;
     if (cost == kClosedCost) {
       continue;
     }
-    const auto found = records.find(arc.head);
-    if (found == records.end() || found->second.g == kUnreachable) {
+    const SearchRecord* found = records.FindAt(arc.headIndex);
+    if (found == nullptr || found->g == kUnreachable) {
       continue;
     }
-    const uint32_t via = SaturatedSum(found->second.g, cost);
-    if (via < record.g) {
-      if (arc.head == record.parent) {
+    const uint32_t via = SaturatedSum(found->g, cost);
+    if (via < g) {
+      if (arc.headIndex == record.parentIndex) {
         LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
-                record.key.vertexId, arc.head.vertexId);
+                graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
         continue;
       }
       stalled = true;
-      record.g = via;
+      g = via;
     }
   }
+  record.g = g;
   return stalled;
 }
 
 void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchHeap& heap = Heap(direction);
-  const VertexKey key = record.key;
   const uint32_t g = record.g;
-  for (size_t i = 0; i < vertex.count; ++i) {
+  for (size_t i = vertex.begin[direction]; i < vertex.end[direction]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost[direction];
+    const uint32_t cost = arc.cost;
     if (cost == kClosedCost) {
       continue;
     }
     const uint32_t reached = SaturatedSum(g, cost);
-    heap.Update(reached, reached, 0, arc.head, key);
+    heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, record.index);
     ++relaxed_;
-    const auto found = other.find(arc.head);
-    if (found == other.end() || found->second.g == kUnreachable) {
+    const SearchRecord* found = other.FindAt(arc.headIndex);
+    if (found == nullptr || found->g == kUnreachable) {
       continue;
     }
-    const uint32_t total = SaturatedSum(reached, found->second.g);
+    const uint32_t total = SaturatedSum(reached, found->g);
     if (total >= best_) {
       continue;
     }
-    if (found->second.stalled == 0) {
+    if (found->stalled == 0) {
       best_ = total;
     } else {
-      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)", key.vertexId,
-              arc.head.vertexId);
+      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)",
+              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
     }
   }
 }

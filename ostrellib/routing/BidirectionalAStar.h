@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <string>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "ostrellib/journey/VertexKey.h"
@@ -29,12 +29,20 @@ struct SearchRecord {
   VertexKey parent = VertexKey::None();
   // Reached from a stalled vertex.
   uint8_t stalled = 0;
+  // The numbers of the key and of the parent in the graph's vertex index
+  // (0xFFFFFFFF: no parent). The search itself works on these; key and
+  // parent are filled in from them when the record is asked for by key or
+  // popped (see SearchRecords::Name).
+  uint32_t index = 0;
+  uint32_t parentIndex = 0xFFFFFFFFu;
 };
 
-// The records of one search direction by key: an open-addressing index
-// over records that keep their addresses until Clear. Clear takes constant
-// time (a new stamp marks every index slot empty), so a search of a few
-// hundred vertices never pays for the largest one before it.
+// The records of one search direction by key. A record is found through
+// the key's number in the graph's vertex index and the slots by number, so
+// the search's inner loops never hash a key. Records keep their addresses
+// until Clear. Clear takes constant time (a new stamp marks every number as
+// without record), so a search of a few hundred vertices never pays for the
+// largest one before it.
 class SearchRecords {
 public:
   struct Entry {
@@ -42,7 +50,9 @@ public:
     SearchRecord second;
   };
 
-  SearchRecords();
+  // `side` (0 or 1) is this direction's half of the shared slots. Starts
+  // empty.
+  SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side);
   // The key's entry; null (== end()) when absent.
   Entry* find(const VertexKey& key);
   const Entry* find(const VertexKey& key) const;
@@ -56,23 +66,42 @@ public:
   size_t size() const { return used_; }
   void clear();
 
-private:
-  // The key sits in its slot, so that a probe reads no record.
-  struct Slot {
-    VertexKey key;
-    uint32_t stamp = 0;
-    uint32_t entry = 0;
-  };
-  size_t SlotOf(const VertexKey& key) const;
-  void Grow();
+  // By the key's number: the record, or null when absent.
+  SearchRecord* FindAt(uint32_t index) {
+    return index < slots_.size() && slots_[index].stamp[side_] == stamp_
+               ? &EntryAt(slots_[index].entry[side_]).second
+               : nullptr;
+  }
+  // By the key's number: the record, created when absent. Records found or
+  // created by number may lack their key and parent until Name.
+  SearchRecord& At(uint32_t index) {
+    if (index < slots_.size() && slots_[index].stamp[side_] == stamp_) {
+      return EntryAt(slots_[index].entry[side_]).second;
+    }
+    return Create(index);
+  }
+  // Fills in the record's key and parent from their numbers; the key.
+  const VertexKey& Name(SearchRecord& record) const;
+  VertexIndex& Index() { return index_; }
 
-  std::deque<Entry> entries_;  // the first used_ are live
+private:
+  static constexpr uint32_t kChunkBits = 10;
+  static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
+  Entry& EntryAt(uint32_t entry) const { return chunks_[entry >> kChunkBits][entry & kChunkMask]; }
+  SearchRecord& Create(uint32_t index);
+
+  VertexIndex& index_;
+  // Entries in chunks that never move; the first used_ are live.
+  std::vector<std::unique_ptr<Entry[]>> chunks_;
   size_t used_ = 0;
-  std::vector<Slot> slots_;
-  uint32_t stamp_ = 1;
+  std::vector<SearchSlot>& slots_;  // by number
+  uint32_t side_;
+  uint32_t& stamp_;
 };
 
 // A binary min-heap of records by priority; each record keeps its index.
+// The heap holds each record's priority beside it, so that sifting compares
+// without reading the records.
 class SearchHeap {
 public:
   explicit SearchHeap(SearchRecords& records) : records_(records) {}
@@ -80,23 +109,37 @@ public:
   // Inserts the key or lowers its priority; nothing when `priority` is not
   // below the record's.
   void Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key, const VertexKey& parent);
-  // The record with the lowest priority, taken off; null when empty.
+  // The same for a record of this heap's records, the parent by its number.
+  void Lower(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex) {
+    if (priority < record.priority) {
+      Queue(record, g, priority, stalled, parentIndex);
+    }
+  }
+  // The record with the lowest priority, taken off, its key and parent
+  // filled in; null when empty.
   SearchRecord* Pop();
+  // The same without filling in key and parent.
+  SearchRecord* PopRecord();
   size_t Size() const { return heap_.size(); }
   bool Empty() const { return heap_.empty(); }
   void Clear() { heap_.clear(); }
   SearchRecords& Records() { return records_; }
 
 private:
+  struct Item {
+    uint32_t priority;
+    SearchRecord* record;
+  };
+  void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex);
   void SiftUp(uint32_t index);
   void SiftDown(uint32_t index);
-  void Place(uint32_t index, SearchRecord* record) {
-    heap_[index] = record;
-    record->heapIndex = index;
+  void Place(uint32_t index, const Item& item) {
+    heap_[index] = item;
+    item.record->heapIndex = index;
   }
 
   SearchRecords& records_;
-  std::vector<SearchRecord*> heap_;
+  std::vector<Item> heap_;
 };
 
 struct SearchLimits {
@@ -111,6 +154,7 @@ public:
   static constexpr uint32_t kMaxDistance = 0xFFFFFFFEu;
 
   explicit BidirectionalAStar(OverlayGraph& graph);
+  ~BidirectionalAStar();
   BidirectionalAStar(const BidirectionalAStar&) = delete;
   BidirectionalAStar& operator=(const BidirectionalAStar&) = delete;
 
@@ -164,6 +208,7 @@ private:
   VertexKey meeting_ = VertexKey::None();
   uint32_t best_ = kUnreachable;
   uint8_t found_ = 0;
+  std::unique_ptr<SearchSlotTable> slots_;
   SearchRecords forwardRecords_;
   SearchRecords backwardRecords_;
   SearchHeap forwardHeap_;

@@ -172,6 +172,19 @@ OverlayGraph::OverlayGraph() : foreignFinder_(*this), baseFinder_(*this) {}
 
 OverlayGraph::~OverlayGraph() = default;
 
+std::unique_ptr<SearchSlotTable> OverlayGraph::LendSlotTable() {
+  if (spareSlotTables_.empty()) {
+    return std::make_unique<SearchSlotTable>();
+  }
+  std::unique_ptr<SearchSlotTable> table = std::move(spareSlotTables_.back());
+  spareSlotTables_.pop_back();
+  return table;
+}
+
+void OverlayGraph::TakeBackSlotTable(std::unique_ptr<SearchSlotTable> table) {
+  spareSlotTables_.push_back(std::move(table));
+}
+
 void OverlayGraph::ResetCurrentVertex() {
   currentKey_ = VertexKey::None();
   currentDirection_ = 0;
@@ -184,8 +197,10 @@ void OverlayGraph::FollowMapSet() {
     // Maps taken out may be closed: their streams go with them, and another
     // map may hold their tag.
     streams_.clear();
-    flat_.clear();
+    flatAt_.clear();
     flatArcs_.clear();
+    stored_.clear();
+    storedCount_ = 0;
     streamsMapSet_ = maps;
     streamsChangeCount_ = changeCount;
   }
@@ -309,79 +324,168 @@ OverlayVertex* OverlayGraph::GetVertex(uint32_t direction, const VertexKey& key)
   return &current_;
 }
 
-const OverlayGraph::FlatVertex* OverlayGraph::Flat(const VertexKey& key) {
+void OverlayGraph::FollowFlat() {
   FollowMapSet();
   if (flatProfile_ != profile_) {
-    flat_.clear();
+    flatAt_.clear();
     flatArcs_.clear();
+    stored_.clear();
+    storedCount_ = 0;
     flatProfile_ = profile_;
   }
-  const auto found = flat_.find(key);
-  if (found != flat_.end()) {
-    return &found->second;
+}
+
+bool OverlayGraph::PlainFlat(uint32_t direction, uint32_t index, FlatVertex* out, bool* unreadable) {
+  *unreadable = false;
+  if (profile_ >= 8 || !vertexPenalties.empty() || !segmentPenalties.empty() || !turnPenalties.empty()) {
+    return false;
   }
+  FollowFlat();
+  // Only graph vertices are ever flat: a flat one needs no look at its key.
+  uint32_t cell = index < flatAt_.size() ? flatAt_[index] : 0;
+  if (cell == 0) {
+    if (IsPseudoVertex(index_.KeyAt(index).vertexId)) {
+      return false;
+    }
+    cell = FlatCell(index);
+    if (cell == 0) {
+      *unreadable = true;
+      return false;
+    }
+  }
+  *out = FlatAt(cell);
+  const uint8_t bit = ((out->storedId >> 31) == direction) ? 2 : 1;
+  return out->open && (out->foreignMask & bit) == 0;
+}
+
+bool OverlayGraph::IsPlain(uint32_t direction, const VertexKey& key) {
+  FlatVertex flat;
+  bool unreadable = false;
+  return PlainFlat(direction, index_.Of(key), &flat, &unreadable);
+}
+
+const OverlayVertex* OverlayGraph::StoredVertex(const VertexKey& key) {
+  FollowFlat();
+  const uint32_t index = index_.Of(key);
+  if (index >= stored_.size()) {
+    stored_.resize(index_.Size());
+  }
+  if (stored_[index] == nullptr) {
+    auto vertex = std::make_unique<OverlayVertex>();
+    if (!ReadVertex(*vertex, key.mapId, key.vertexId)) {
+      return nullptr;
+    }
+    if (storedCount_ >= kStoredVertices) {
+      for (auto& kept : stored_) {
+        kept.reset();
+      }
+      storedCount_ = 0;
+    }
+    stored_[index] = std::move(vertex);
+    ++storedCount_;
+  }
+  return stored_[index].get();
+}
+
+uint32_t OverlayGraph::FlatCell(uint32_t index) {
+  if (index >= flatAt_.size()) {
+    flatAt_.resize(index_.Size(), 0);
+  }
+  if (flatAt_[index] != 0) {
+    return flatAt_[index];
+  }
+  const VertexKey key = index_.KeyAt(index);
   MapArchive* map = MapFromMapSet(key.mapId);
   ostrellib::files::ArchiveReadBuffer* stream = RoutingStream(key.mapId);
   if (stream == nullptr || !ReadVertexFromMap(decoded_, stream, key.vertexId, map->Parameters().mapTag)) {
-    return nullptr;
+    return 0;
   }
-  FlatVertex flat;
-  flat.storedId = decoded_.id;
-  flat.level = decoded_.level;
-  flat.foreignMask = decoded_.foreignMask;
-  flat.firstArc = static_cast<uint32_t>(flatArcs_.size());
-  flat.arcCount = static_cast<uint32_t>(decoded_.edges.size());
+  const size_t header = flatArcs_.size();
+  flatArcs_.push_back(SearchArc{});
   const uint32_t slot = profile_ % 8;
-  for (const OverlayEdge& edge : decoded_.edges) {
-    const uint32_t cost = edge.costs[slot];
-    flat.openCount += cost != kClosedCost ? 1 : 0;
-    SearchArc arc;
-    arc.head = VertexKey{edge.targetMap, edge.target};
-    arc.cost[0] = (edge.directions & OverlayEdge::kForward) != 0 ? cost : kClosedCost;
-    arc.cost[1] = (edge.directions & OverlayEdge::kBackward) != 0 ? cost : kClosedCost;
-    flatArcs_.push_back(arc);
+  bool open = false;
+  size_t forwardEnd = 0;
+  for (const uint16_t part : {OverlayEdge::kForward, OverlayEdge::kBackward}) {
+    for (const OverlayEdge& edge : decoded_.edges) {
+      const uint32_t cost = edge.costs[slot];
+      open |= cost != kClosedCost;
+      if (cost != kClosedCost && (edge.directions & part) != 0) {
+        flatArcs_.push_back(SearchArc{index_.Of(VertexKey{edge.targetMap, edge.target}), cost});
+      }
+    }
+    if (part == OverlayEdge::kForward) {
+      forwardEnd = flatArcs_.size() - header - 1;
+    }
   }
-  return &flat_.emplace(key, flat).first->second;
+  // At most 4,095 edges, each in both parts at most: the count fits 13 bits.
+  const uint32_t count = static_cast<uint32_t>(flatArcs_.size() - header - 1);
+  flatArcs_[header] =
+      SearchArc{decoded_.id, count | (uint32_t{decoded_.level} << 13) | (uint32_t{decoded_.foreignMask} << 15) |
+                                 (static_cast<uint32_t>(forwardEnd) << 17) | (open ? 1u << 29 : 0u)};
+  flatAt_[index] = static_cast<uint32_t>(header + 1);
+  return flatAt_[index];
+}
+
+OverlayGraph::FlatVertex OverlayGraph::FlatAt(uint32_t cell) const {
+  const SearchArc* header = flatArcs_.data() + (cell - 1);
+  FlatVertex flat;
+  flat.storedId = header->headIndex;
+  flat.arcCount = header->cost & 0x1FFF;
+  flat.level = static_cast<uint8_t>((header->cost >> 13) & 3);
+  flat.foreignMask = static_cast<uint8_t>((header->cost >> 15) & 3);
+  flat.forwardEnd = (header->cost >> 17) & 0xFFF;
+  flat.open = ((header->cost >> 29) & 1) != 0;
+  flat.arcs = header + 1;
+  return flat;
 }
 
 bool OverlayGraph::StoredId(const VertexKey& key, uint32_t* id) {
-  const FlatVertex* flat = Flat(key);
-  if (flat == nullptr) {
+  FollowFlat();
+  const uint32_t cell = FlatCell(index_.Of(key));
+  if (cell == 0) {
     return false;
   }
-  *id = flat->storedId;
+  *id = FlatAt(cell).storedId;
   return true;
 }
 
 bool OverlayGraph::Expand(uint32_t direction, const VertexKey& key, Expansion* out) {
-  const bool plain = profile_ < 8 && !IsPseudoVertex(key.vertexId) && vertexPenalties.empty() &&
-                     segmentPenalties.empty() && turnPenalties.empty();
-  if (plain) {
-    const FlatVertex* flat = Flat(key);
-    if (flat == nullptr) {
-      return false;
-    }
-    const uint8_t bit = ((flat->storedId >> 31) == direction) ? 2 : 1;
-    if (flat->openCount != 0 && (flat->foreignMask & bit) == 0) {
-      out->level = flat->level;
-      out->arcs = flatArcs_.data() + flat->firstArc;
-      out->count = flat->arcCount;
-      return true;
-    }
+  return Expand(direction, index_.Of(key), out);
+}
+
+bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
+  FlatVertex flat;
+  bool unreadable = false;
+  if (PlainFlat(direction, index, &flat, &unreadable)) {
+    out->level = flat.level;
+    out->arcs = flat.arcs;
+    out->count = flat.arcCount;
+    out->begin[0] = 0;
+    out->end[0] = flat.forwardEnd;
+    out->begin[1] = flat.forwardEnd;
+    out->end[1] = flat.arcCount;
+    return true;
   }
+  if (unreadable) {
+    return false;
+  }
+  const VertexKey key = index_.KeyAt(index);
   const OverlayVertex* vertex = GetVertex(direction, key);
   if (vertex == nullptr) {
     return false;
   }
   scratchArcs_.clear();
-  for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
-    const EdgePosition at{vertex, i};
-    const OverlayEdge& edge = at.Edge();
-    SearchArc arc;
-    arc.head = VertexKey{edge.targetMap, edge.target};
-    arc.cost[0] = EdgeCost(at, key, kSearchForward);
-    arc.cost[1] = EdgeCost(at, key, kSearchBackward);
-    scratchArcs_.push_back(arc);
+  for (const uint32_t d : {kSearchForward, kSearchBackward}) {
+    out->begin[d] = scratchArcs_.size();
+    for (size_t i = 0; i < vertex->EdgeCount(); ++i) {
+      const EdgePosition at{vertex, i};
+      const uint32_t cost = EdgeCost(at, key, d);
+      if (cost != kClosedCost) {
+        const OverlayEdge& edge = at.Edge();
+        scratchArcs_.push_back(SearchArc{index_.Of(VertexKey{edge.targetMap, edge.target}), cost});
+      }
+    }
+    out->end[d] = scratchArcs_.size();
   }
   out->level = vertex->level;
   out->arcs = scratchArcs_.data();
@@ -487,9 +591,19 @@ bool OverlayGraph::_FindBackEdge(OverlayVertex& vertex, const VertexKey& key, ui
   if (cacheFlag != 0 ? !CacheReadVertex(&source, mapId, sourceId) : !ReadVertex(temporary, mapId, sourceId)) {
     return false;
   }
+  return AppendBackEdges(vertex, key, sourceId, *source);
+}
+
+bool OverlayGraph::StoredBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId) {
+  const OverlayVertex* source = StoredVertex(VertexKey{key.mapId, sourceId});
+  return source != nullptr && AppendBackEdges(vertex, key, sourceId, *source);
+}
+
+bool OverlayGraph::AppendBackEdges(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId,
+                                   const OverlayVertex& source) {
   bool matched = false;
-  for (size_t i = 0; i < source->edges.size(); ++i) {
-    const OverlayEdge& edge = source->edges[i];
+  for (size_t i = 0; i < source.edges.size(); ++i) {
+    const OverlayEdge& edge = source.edges[i];
     // Edges name their targets by record offset, the key's vertex id (the
     // vertex's stored id is its segment's).
     if (edge.target != key.vertexId) {
@@ -498,7 +612,7 @@ bool OverlayGraph::_FindBackEdge(OverlayVertex& vertex, const VertexKey& key, ui
     OverlayEdge copy = edge;
     copy.directions = static_cast<uint16_t>(((edge.directions & 1) << 1) | ((edge.directions >> 1) & 1));
     copy.target = sourceId;
-    copy.turnIndex = static_cast<uint32_t>(i) + 65536u * source->level;
+    copy.turnIndex = static_cast<uint32_t>(i) + 65536u * source.level;
     vertex.backEdges.push_back(std::move(copy));
     matched = true;
   }

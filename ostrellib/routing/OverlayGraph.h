@@ -23,6 +23,7 @@
 #include "ostrellib/journey/VertexKey.h"
 #include "ostrellib/routing/NeighbourFinder.h"
 #include "ostrellib/routing/OverlayVertex.h"
+#include "ostrellib/routing/VertexIndex.h"
 
 class MapSet;
 
@@ -54,20 +55,41 @@ struct EdgePosition {
   const OverlayEdge& Edge() const { return vertex->EdgeAt(position); }
 };
 
-// An edge as the search walks it: its end vertex and its cost for the
-// forward (0) and the backward (1) search, kClosedCost where it cannot be
-// used, penalties included.
+// An edge as one search direction walks it: its end vertex (by its number
+// in the graph's vertex index) and its cost for that direction, penalties
+// included (kClosedCost where it cannot be used).
 struct SearchArc {
-  VertexKey head;
-  uint32_t cost[2];
+  uint32_t headIndex;
+  uint32_t cost;
+};
+
+// Per vertex number, whether each direction of a search has a record (its
+// stamp is the direction's current one) and where it lies. Both directions
+// sit side by side: relaxing an edge looks its end vertex up in both.
+struct SearchSlot {
+  uint32_t stamp[2] = {0, 0};
+  uint32_t entry[2] = {0, 0};
+};
+
+// The slots of one search with each direction's current stamp. A table
+// outlives its search: the graph lends it to the next one, whose stamps go
+// on from where the last ones stopped, so that a new search never clears
+// an array as long as the graph's vertex numbers.
+struct SearchSlotTable {
+  std::vector<SearchSlot> slots;
+  uint32_t stamps[2] = {0, 0};
 };
 
 // A vertex as the search expands it: its level and its edges (edges, then
-// back edges), valid until the next Expand or GetVertex.
+// back edges), valid until the next Expand or GetVertex. The arcs of search
+// direction d (0 forward, 1 backward) are [begin[d], end[d]) with their
+// costs for d; an edge open to both directions has an arc in each part.
 struct Expansion {
   uint32_t level = 0;
   const SearchArc* arcs = nullptr;
   size_t count = 0;
+  size_t begin[2] = {0, 0};
+  size_t end[2] = {0, 0};
 };
 
 class OverlayGraph {
@@ -94,6 +116,16 @@ public:
   // this graph decodes each vertex record once per profile; any other vertex
   // goes through GetVertex and EdgeCost.
   bool Expand(uint32_t direction, const VertexKey& key, Expansion* out);
+  // The same for the vertex with that number in the vertex index.
+  bool Expand(uint32_t direction, uint32_t index, Expansion* out);
+
+  // A slot table for a search on this graph, and back when the search ends.
+  std::unique_ptr<SearchSlotTable> LendSlotTable();
+  void TakeBackSlotTable(std::unique_ptr<SearchSlotTable> table);
+
+  // Dense numbers for every key this graph has met (the search's records
+  // and the flat vertices are kept by them).
+  VertexIndex& Index() { return index_; }
 
   // The id stored in a graph vertex's record (its road segment, with the
   // direction in bit 31), from the flat vertices; false when it cannot be
@@ -113,6 +145,20 @@ public:
   bool _BuildBackEdges(OverlayVertex& vertex, const VertexKey& key);
   // The edges of the source vertex into the vertex of the key, reversed.
   bool _FindBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId);
+  // The same with the source's record from StoredVertex.
+  bool StoredBackEdge(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId);
+
+  // Whether GetVertex(direction, key) would hold the vertex's stored record
+  // unchanged: a graph vertex with edges open to the profile, without
+  // crossings for the direction, and no penalty tables in use.
+  bool IsPlain(uint32_t direction, const VertexKey& key);
+  // A graph vertex's record as stored in its map (its own edges only), kept
+  // for later routes: unpacking reads the same upper vertices route after
+  // route. Null (logged as ReadVertex does) when it cannot be read. Valid
+  // until the map set or the profile changes; at most kStoredVertices are
+  // kept (then all are dropped).
+  const OverlayVertex* StoredVertex(const VertexKey& key);
+  static constexpr size_t kStoredVertices = size_t{1} << 14;
 
   // Penalty tables (nothing in the library fills them).
   std::unordered_map<VertexKey, uint32_t, VertexKeyHash> vertexPenalties;
@@ -136,18 +182,38 @@ private:
   // or has changed (a map taken out may be closed).
   void FollowMapSet();
 
-  // A decoded vertex record with its edges' costs for one profile.
+  // A decoded vertex record with its edges' costs for one profile, kept in
+  // flatArcs_ as a header cell followed by its arcs, so that expanding a
+  // vertex reads one run of memory: first the arcs of the edges open to the
+  // forward search, then those of the edges open to the backward search,
+  // each direction walking its own part. Edges closed to the profile are
+  // left out. The header cell holds the stored id in headIndex and in cost
+  // the arc count (bits 0-12), level (13-14), foreign mask (15-16), the end
+  // of the forward part (17-28) and whether any edge is open to the profile
+  // (29).
   struct FlatVertex {
     uint32_t storedId = 0;
     uint8_t level = 0;
     uint8_t foreignMask = 0;
-    uint32_t firstArc = 0;
+    bool open = false;
+    const SearchArc* arcs = nullptr;
     uint32_t arcCount = 0;
-    uint32_t openCount = 0;  // edges open to the profile
+    uint32_t forwardEnd = 0;
   };
-  // The flat vertex of a graph vertex, decoded on first use; null when its
-  // record cannot be read.
-  const FlatVertex* Flat(const VertexKey& key);
+  // Drops the flat and stored vertices when the map set or the profile
+  // changed.
+  void FollowFlat();
+  // The flat vertex when the vertex with that number is a graph vertex that
+  // the search may expand from it (the conditions of IsPlain); false
+  // otherwise, with `*unreadable` set when its record cannot be read.
+  bool PlainFlat(uint32_t direction, uint32_t index, FlatVertex* out, bool* unreadable);
+  bool AppendBackEdges(OverlayVertex& vertex, const VertexKey& key, uint32_t sourceId,
+                       const OverlayVertex& source);
+  // Where the flat vertex of the graph vertex with that number lies (its
+  // header cell's position plus one), decoded on first use; 0 when its
+  // record cannot be read. After FollowFlat.
+  uint32_t FlatCell(uint32_t index);
+  FlatVertex FlatAt(uint32_t cell) const;
 
   OverlayVertex current_;
   VertexKey currentKey_ = VertexKey::None();
@@ -161,8 +227,14 @@ private:
   uint32_t crossingsChangeCount_ = 0;
   bool crossingsForOverlay_ = false;
   std::vector<std::unique_ptr<ostrellib::files::ArchiveReadBuffer>> streams_;
-  std::unordered_map<VertexKey, FlatVertex, VertexKeyHash> flat_;
+  VertexIndex index_;
+  std::vector<std::unique_ptr<SearchSlotTable>> spareSlotTables_;
+  // By vertex number: where its header cell lies in flatArcs_, plus one; 0
+  // while not decoded.
+  std::vector<uint32_t> flatAt_;
   std::vector<SearchArc> flatArcs_;
+  std::vector<std::unique_ptr<OverlayVertex>> stored_;  // by vertex number
+  size_t storedCount_ = 0;
   uint32_t flatProfile_ = 0;
   std::vector<SearchArc> scratchArcs_;
   OverlayVertex decoded_;

@@ -170,21 +170,26 @@ const OverlayEdge* RouteBuilder::FindEdge(uint32_t direction, const VertexKey& a
   if (kept != known.end()) {
     return &kept->second;
   }
-  OverlayVertex* vertex = graph_.GetVertex(direction, a);
+  // A vertex that the search expanded from its stored record alone is read
+  // from the graph's kept records: routes unpack through the same upper
+  // vertices again and again.
+  const bool plain = graph_.IsPlain(direction, a);
+  OverlayVertex* current = plain ? nullptr : graph_.GetVertex(direction, a);
+  const OverlayVertex* vertex = plain ? graph_.StoredVertex(a) : current;
   if (vertex == nullptr) {
     LMV_LOG(g_logRouteBuilder, kError, "Cannot read the vertex %u to unpack its edge to vertex %u", a.vertexId,
             b.vertexId);
     return nullptr;
   }
-  auto cheapest = [&](size_t from, size_t to) {
+  auto cheapest = [&](const OverlayVertex* holder, size_t from, size_t to) {
     size_t chosen = to;
     uint32_t lowest = kClosedCost;
     for (size_t i = from; i < to; ++i) {
-      const OverlayEdge& edge = vertex->EdgeAt(i);
+      const OverlayEdge& edge = holder->EdgeAt(i);
       if (edge.target != b.vertexId || edge.targetMap != b.mapId) {
         continue;
       }
-      const uint32_t cost = graph_.EdgeCost(EdgePosition{vertex, i}, a, direction);
+      const uint32_t cost = graph_.EdgeCost(EdgePosition{holder, i}, a, direction);
       if (cost < lowest) {
         lowest = cost;
         chosen = i;
@@ -192,15 +197,22 @@ const OverlayEdge* RouteBuilder::FindEdge(uint32_t direction, const VertexKey& a
     }
     return chosen;
   };
-  size_t chosen = cheapest(0, vertex->EdgeCount());
+  size_t chosen = cheapest(vertex, 0, vertex->EdgeCount());
   if (chosen == vertex->EdgeCount() && !IsPseudo(a) && !IsPseudo(b) && a.mapId == b.mapId) {
     // An edge stored at the lower vertex B, as the search from B's side sees
     // it (a shortcut's middle vertex lies below both its ends): B's edges
     // into A become back edges of A. Only B is read, not every vertex with
     // an edge into A.
-    const size_t before = vertex->EdgeCount();
-    if (graph_._FindBackEdge(*vertex, a, b.vertexId)) {
-      chosen = cheapest(before, vertex->EdgeCount());
+    if (plain) {
+      backEdges_.Clear();
+      vertex = &backEdges_;
+      chosen = graph_.StoredBackEdge(backEdges_, a, b.vertexId) ? cheapest(vertex, 0, vertex->EdgeCount())
+                                                                : vertex->EdgeCount();
+    } else {
+      const size_t before = current->EdgeCount();
+      if (graph_._FindBackEdge(*current, a, b.vertexId)) {
+        chosen = cheapest(vertex, before, vertex->EdgeCount());
+      }
     }
   }
   if (chosen >= vertex->EdgeCount()) {

@@ -80,6 +80,8 @@ private:
   std::vector<Step> stack_;
   std::unordered_map<Step, OverlayEdge, PairHash, PairEqual> forwardEdges_;
   std::unordered_map<Step, OverlayEdge, PairHash, PairEqual> backwardEdges_;
+  // The back edges of a vertex read from the graph's kept records.
+  OverlayVertex backEdges_;
 };
 
 } // namespace ostrellib::routing

@@ -504,3 +504,36 @@ TEST_F(SearchTest, DistancesSaturateInsteadOfWrapping) {
 }
 
 } // namespace
+
+TEST_F(SearchTest, SearchesOnOneGraphKeepTheirRecordsApart) {
+  search_.Reset();
+  search_.Seed(0, Pseudo(1, 1, 0), 0);
+  search_.Seed(1, Pseudo(1, 7, 0), 0);
+  search_.Run();
+  const uint32_t best = search_.Best();
+  const uint32_t reached = search_.Records(0).at(Pseudo(1, 2, 0)).g;
+  {
+    // A second search while the first lives: empty, and what it does leaves
+    // the first one's records alone.
+    BidirectionalAStar second(graph_);
+    EXPECT_EQ(second.Records(0).size(), 0u);
+    EXPECT_EQ(second.Records(0).count(Pseudo(1, 1, 0)), 0u);
+    second.Seed(0, Pseudo(1, 2, 0), 5);
+    second.Seed(1, Pseudo(1, 1, 0), 0);
+    second.Run();
+    EXPECT_EQ(search_.Records(0).at(Pseudo(1, 2, 0)).g, reached);
+    EXPECT_EQ(search_.Records(0).at(Pseudo(1, 1, 0)).parent, VertexKey::None());
+  }
+  // A search made after another one ended starts empty too (it takes over
+  // the ended search's slots).
+  for (int i = 0; i < 3; ++i) {
+    BidirectionalAStar later(graph_);
+    EXPECT_EQ(later.Records(0).size(), 0u);
+    EXPECT_EQ(later.Records(0).count(Pseudo(1, 2, 0)), 0u);
+    EXPECT_EQ(later.Records(1).count(Pseudo(1, 1, 0)), 0u);
+    later.Seed(0, Pseudo(1, 1, 0), 0);
+    later.Seed(1, Pseudo(1, 7, 0), 0);
+    later.Run();
+    EXPECT_EQ(later.Best(), best);
+  }
+}
