@@ -4,7 +4,8 @@
 // of the marks it made. The display engine implements it; the store cannot
 // include the display engine.
 //
-// Threads: the engine's thread only.
+// Threads: the engine's thread only (the store hands calls from other
+// threads over to it, see Favorites.h).
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
   // Selects the favourite mark of the key, or keeps the key pending until a
   // mark of it is added.
   virtual void SelectFavouriteMark(uint32_t key) = 0;
+  // The store's categories changed (rebuilt after a change notification).
+  virtual void StoreChanged() {}
 };
 
 }  // namespace ostrellib::favorites

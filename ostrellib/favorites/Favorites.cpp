@@ -59,10 +59,14 @@ Favorites::Favorites() {
   g_favoritesInstance.store(this);
   folder_ = FolderPath();
   MakeDirectory(folder_.c_str());
+  changeNotifier_.AddListener(this, &Favorites::OnChanged);
 }
 
 Favorites::~Favorites() {
-  CloseCategories();
+  // A store bound to a map layer is destroyed on the engine's thread (or
+  // after the engine let go of it); otherwise the engine may not answer any
+  // more, and the categories have to close here all the same.
+  if (!CloseCategories()) CloseHere();
   g_favoritesInstance.store(nullptr);
 }
 
@@ -166,9 +170,33 @@ FavCat* Favorites::FindCategory(const Astring& name) const {
   return nullptr;
 }
 
-void Favorites::CloseCategories() {
-  // Favourite marks point at their categories: they go first.
+bool Favorites::CloseCategories() {
+  if (mapCalls_.Run([this] { CloseHere(); }, closeWait_)) return true;
+  LMV_LOG(g_logFavorites, ostrellib::debug::kError,
+          "Favorites categories left open: the map engine did not clear its marks within %lld ms.",
+          static_cast<long long>(closeWait_.count()));
+  return false;
+}
+
+void Favorites::SetMapLayer(FavMapLayer* layer) {
+  if (layer != nullptr) {
+    mapCalls_.Bind();
+  } else {
+    mapCalls_.Unbind();
+  }
+  mapLayer_ = layer;
+}
+
+void Favorites::OnChanged(core::Event*) {
+  rebuildMap();
+  if (mapLayer_ != nullptr) mapLayer_->StoreChanged();
+}
+
+void Favorites::CloseHere() {
+  // Favourite marks point at their categories: they go first, and with
+  // them the rectangle they covered, so that the next frame refreshes.
   ClearMarks();
+  lastRect_ = GeoRect();
   categoryIndex_.clear();
   iconOwners_.clear();
   categories_.clear();
