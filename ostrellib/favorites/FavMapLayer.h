@@ -15,6 +15,8 @@
 
 namespace ostrellib::favorites {
 
+class Favorites;
+
 // The mark key of a favourite: (id & 0xFFFFFF) | (category number << 24),
 // the id part alone without a category.
 uint32_t FavMarkKey(const FavRef& ref);
@@ -37,6 +39,10 @@ public:
   virtual void SelectFavouriteMark(uint32_t key) = 0;
   // The store's categories changed (rebuilt after a change notification).
   virtual void StoreChanged() {}
+  // The store took this layer (Favorites::SetMapLayer), or lets it go
+  // (another layer, none, or the store is destroyed).
+  virtual void Attached(Favorites* /*store*/) {}
+  virtual void Detached(Favorites* /*store*/) {}
 };
 
 }  // namespace ostrellib::favorites

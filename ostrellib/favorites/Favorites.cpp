@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/favorites/FavIconSource.h"
@@ -67,6 +68,7 @@ Favorites::~Favorites() {
   // after the engine let go of it); otherwise the engine may not answer any
   // more, and the categories have to close here all the same.
   if (!CloseCategories()) CloseHere();
+  if (mapLayer_ != nullptr) std::exchange(mapLayer_, nullptr)->Detached(this);
   g_favoritesInstance.store(nullptr);
 }
 
@@ -179,12 +181,18 @@ bool Favorites::CloseCategories() {
 }
 
 void Favorites::SetMapLayer(FavMapLayer* layer) {
+  if (layer == mapLayer_) return;
+  // The marks belong to the layer that made them: they go with it.
+  ClearMarks();
+  FavMapLayer* previous = std::exchange(mapLayer_, layer);
+  if (previous != nullptr) previous->Detached(this);
   if (layer != nullptr) {
     mapCalls_.Bind();
+    layer->Attached(this);
   } else {
+    // Calls still handed over run here, on the owner thread, without a layer.
     mapCalls_.Unbind();
   }
-  mapLayer_ = layer;
 }
 
 void Favorites::OnChanged(core::Event*) {

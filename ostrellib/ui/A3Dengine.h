@@ -38,6 +38,7 @@
 #include "ostrellib/graphic/ScreenRect.h"
 #include "ostrellib/ui/AreaLoader.h"
 #include "ostrellib/ui/MapStyle.h"
+#include "ostrellib/ui/MarkDrawing.h"
 #include "ostrellib/ui/ShieldStyle.h"
 #include "ostrellib/ui/WidgetLayout.h"
 
@@ -440,6 +441,12 @@ private:
   CameraState camera_;
   // ---- map drawing state ----
   // ---- marks and favourites on the map ----
+  // ---- marks and favourites ----
+ public:
+  MapMarksState& MarksState() { return marksState_; }
+
+ private:
+  MapMarksState marksState_;
   // ---- map view enabled ----
   uint8_t mapViewEnabled_ = 1;
   // ---- frames ----

@@ -1,5 +1,6 @@
 #include "ostrellib/ui/DebugConsole.h"
 
+#include <cstdint>
 #include <string>
 
 #include "ostrellib/core/Astring.h"
@@ -51,6 +52,22 @@ bool DrawDebugConsole(graphic::Painter* painter, DebugConsoleSettings& console, 
   }
   console.engineFlag = false;
   return true;
+}
+
+uint32_t DebugConsole::Rows() const { return settings_.rows; }
+
+uint32_t DebugConsole::Columns() const { return settings_.columns; }
+
+void DebugConsole::SetCell(uint32_t row, uint32_t column, const char* text) {
+  if (row <= INT32_MAX && column <= INT32_MAX) {
+    WriteDebugConsoleCell(settings_, static_cast<int32_t>(row), static_cast<int32_t>(column), text);
+  }
+}
+
+bool DebugConsole::Changed() const { return settings_.engineFlag; }
+
+void DebugConsole::DrawOver(graphic::Painter& painter, int32_t width, int32_t height) {
+  DrawDebugConsole(&painter, settings_, width, height);
 }
 
 }  // namespace ostrellib::ui

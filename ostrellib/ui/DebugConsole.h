@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "ostrellib/ui/A3Dengine.h"
+
 class Astring;
 struct DebugConsoleSettings;
 
@@ -41,5 +43,21 @@ bool WriteDebugConsoleCell(DebugConsoleSettings& console, int32_t row, int32_t c
 // (0, 0, clipWidth, clipHeight). Clears the changed flag; true.
 bool DrawDebugConsole(graphic::Painter* painter, DebugConsoleSettings& console, int32_t clipWidth,
                       int32_t clipHeight);
+
+// The engine's console over a settings record (not owned; the process-wide
+// DebugConsoleSettings::Instance() in a program).
+class DebugConsole : public EngineDebugConsole {
+public:
+  explicit DebugConsole(DebugConsoleSettings& settings) : settings_(settings) {}
+
+  uint32_t Rows() const override;
+  uint32_t Columns() const override;
+  void SetCell(uint32_t row, uint32_t column, const char* text) override;
+  bool Changed() const override;
+  void DrawOver(graphic::Painter& painter, int32_t width, int32_t height) override;
+
+private:
+  DebugConsoleSettings& settings_;
+};
 
 }  // namespace ostrellib::ui
