@@ -212,7 +212,11 @@ public:
   // Update of every shown widget; widgets whose images or INI bindings
   // changed are marked for redraw, the pressed widget when press bit 16 is set.
   void PrepareScreens();
-  void RegeneraliseEntries();
+  // Rebuilds the view shapes of entries made for another layer, a few per
+  // idle frame; true when one was rebuilt.
+  bool RegeneraliseEntries();
+  // Has the idle frames look at the entries' levels again (after a map frame).
+  void ArmRegeneralisation() { regeneralise_.count = regeneralise_.limit + 1; }
   void DrawStatusText();
   // Presents the frame through the window by the presentation mode.
   void Present();
@@ -314,7 +318,7 @@ public:
   };
   struct RegeneraliseCounter {
     int32_t count = 0;
-    int32_t limit = 0;
+    int32_t limit = 16;   // entries rebuilt per idle frame
     ShapeBuilder* work = nullptr;
   };
   struct ViewState {
@@ -463,6 +467,12 @@ private:
   int32_t debugConsoleRow_ = -1;
   std::function<uint32_t()> clock_;
 };
+
+// Strict overlap of two screen rectangles: b.left < a.right, b.top <
+// a.bottom, a.left < b.right and a.top < b.bottom.
+bool RectOverlaps(const ScreenRect& a, const ScreenRect& b);
+// a becomes the intersection: the larger left and top, the smaller right and bottom.
+void RectIntersectInPlace(ScreenRect& a, const ScreenRect& b);
 
 // ---- Process-wide objects -------------------------------------------------------------
 
