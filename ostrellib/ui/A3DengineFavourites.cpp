@@ -10,8 +10,6 @@ namespace ostrellib::ui {
 
 namespace {
 
-// The widget whose actions run when the favourites store reports a change.
-constexpr uint32_t kFavouritesChangedWidget = 0x3CA46098;
 // The margin around the visible area that the favourites' marks cover, so
 // that small moves of the view need no refresh.
 constexpr uint32_t kFavouritesMarginPercent = 80;
@@ -29,11 +27,8 @@ bool OnlySelectedKept(const favorites::Favorites& store, uint32_t key) {
 void A3Dengine::DrawFavourites() {
   favorites::Favorites* store = favorites::Favorites::Instance();
   if (store == nullptr) return;
-  if (favouriteMarks_->Store() != store) {
-    // This thread becomes the store's owner; its change runs our widget.
-    favouriteMarks_->BindStore(store);
-    favouriteMarks_->SetChangedAction([this] { RunWidgetActions(kFavouritesChangedWidget); });
-  }
+  // This thread becomes the store's owner.
+  if (favouriteMarks_->Store() != store) favouriteMarks_->BindStore(store);
   store->ServeMapCalls();
 
   const GeoRect visible = VisibleRect(0);

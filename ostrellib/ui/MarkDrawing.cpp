@@ -80,7 +80,7 @@ public:
 
   void TryEntry(AesBlok* entry) {
     const ShapePart* part = entry->ViewShape() != nullptr ? entry->ViewShape() : entry->element.Shape();
-    for (; part != nullptr; part = part->IsLast() ? nullptr : part->Next()) {
+    for (; part != nullptr; part = part->kind <= 1 ? nullptr : part->Next()) {
       const uint32_t count = part->PointCount();
       if (count < 2) continue;
       const GeoPoint* points = part->Points();
