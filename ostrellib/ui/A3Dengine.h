@@ -56,6 +56,8 @@ namespace ostrellib::graphic {
 class Painter;
 class Presenter;
 struct EngineConfiguration;
+struct PainterView;
+struct PresentationView;
 }  // namespace ostrellib::graphic
 
 namespace ostrellib::ui {
@@ -220,6 +222,8 @@ public:
   void DrawStatusText();
   // Presents the frame through the window by the presentation mode.
   void Present();
+  // Draws the outline rectangle into the frame and presents it.
+  void PresentOutline();
   // The memory check: at most every 2,000 ms; shrinks above the limit.
   void CheckMemory();
   void ShrinkControlSets();
@@ -397,7 +401,13 @@ public:
   EngineDebugConsole* DebugConsole() const { return debugConsole_; }
 
 private:
-  void ApplyZoom(int32_t layer, int32_t subLevel);
+  graphic::PresentationView PresentationViewOf();
+  // The painter's view of the current map view.
+  graphic::PainterView PainterViewOf() const;
+  // The map point under a screen pixel: the painter's projection, or the
+  // engine's model of it without a painter.
+  GeoPoint ScreenPointToMap(int32_t x, int32_t y) const;
+  GeoPoint ModelScreenToMap(double x, double y) const;
 
   // ---- presentation view ----
   FrameView frame_;
