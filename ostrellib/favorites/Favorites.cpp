@@ -182,8 +182,10 @@ bool Favorites::CloseCategories() {
 
 void Favorites::SetMapLayer(FavMapLayer* layer) {
   if (layer == mapLayer_) return;
-  // The marks belong to the layer that made them: they go with it.
+  // The marks belong to the layer that made them: they go with it, and so
+  // does the area they covered, so that the next frame makes them anew.
   ClearMarks();
+  lastRect_ = GeoRect();
   FavMapLayer* previous = std::exchange(mapLayer_, layer);
   if (previous != nullptr) previous->Detached(this);
   if (layer != nullptr) {

@@ -32,16 +32,20 @@ TEST_F(FavouritesDrawingTest, AtTheThresholdTheMarksCoverTheViewWithAMargin) {
   const GeoRect kept = store.LastRect();
   EXPECT_EQ(kept, engine.VisibleRect(80));
   EXPECT_TRUE(kept.ContainsRect(engine.VisibleRect(0)));
+  // All eight lie in the margin; of them only 3, 4 and 5 in view.
   EXPECT_EQ(marks_.Count(), 8u);
+  AfavBlock* fourth = marks_.Find(KeyOf(4));
   AfavBlock* seventh = marks_.Find(KeyOf(7));
+  ASSERT_NE(fourth, nullptr);
   ASSERT_NE(seventh, nullptr);
-  EXPECT_TRUE((seventh->flags & kMarkShown) != 0);
+  EXPECT_TRUE((fourth->flags & kMarkShown) != 0);
+  EXPECT_FALSE((seventh->flags & kMarkShown) != 0);
 
   // A move that stays inside the kept area, and a nearer zoom: no refresh.
-  const GeoRect visible = engine.VisibleRect(0);
-  const int32_t step = (visible.lon1 - visible.lon0) / 4;
+  const int32_t margin = kept.lon1 - engine.VisibleRect(0).lon1;
+  ASSERT_GT(margin, 0);
   GeoPoint moved = testing::FavouritesDrawingFixture::FavouritePosition(4);
-  moved.lon += step;
+  moved.lon += margin / 2;
   ViewAt(FavouritesLayer(), moved);
   Frame();
   ViewAt(FavouritesLayer() - 1, moved);
@@ -50,7 +54,7 @@ TEST_F(FavouritesDrawingTest, AtTheThresholdTheMarksCoverTheViewWithAMargin) {
   EXPECT_EQ(marks_.Find(KeyOf(7)), seventh);
 
   // Far enough to leave it: refreshed around the new view.
-  moved.lon += 4 * step;
+  moved.lon += margin;
   ViewAt(FavouritesLayer(), moved);
   Frame();
   EXPECT_NE(store.LastRect(), kept);

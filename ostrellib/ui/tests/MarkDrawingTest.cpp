@@ -207,7 +207,7 @@ TEST_F(MarkDrawingTest, TheCursorMarkIsDrawnLastWhenItFits) {
 }
 
 TEST_F(MarkDrawingTest, ALineLabelTakesThePlaceNearestItsRoadsCentre) {
-  AesBlok* road = AddRoad(5, {{40, 120}, {160, 120}, {280, 120}});
+  AesBlok* road = AddRoad(6, {{40, 120}, {160, 120}, {280, 120}});
   LoggedLabel* label = AddLabel("street", road, 3);
   Frame();
   EXPECT_EQ(log_, std::vector<std::string>{"street 160,120"});  // the inner vertex
@@ -221,7 +221,7 @@ TEST_F(MarkDrawingTest, ALineLabelTakesThePlaceNearestItsRoadsCentre) {
   EXPECT_EQ(label->GetPlacedEntry(), road);
 
   // Its roads' centre outside the view: not placed.
-  AesBlok* away = AddRoad(5, {{160, 60}, {160 + 20 * kWidth, 60}});
+  AesBlok* away = AddRoad(6, {{160, 60}, {160 + 20 * kWidth, 60}});
   LoggedLabel* far = AddLabel("far", away, 4);
   EXPECT_FALSE(engine_.PlaceLineLabel(far, engine_.VisibleRect(0), kWhole));
   Frame();
@@ -229,7 +229,7 @@ TEST_F(MarkDrawingTest, ALineLabelTakesThePlaceNearestItsRoadsCentre) {
 }
 
 TEST_F(MarkDrawingTest, HiddenRoadsOfferNoPlace) {
-  AesBlok* road = AddRoad(5, {{40, 120}, {160, 120}, {280, 120}});
+  AesBlok* road = AddRoad(6, {{40, 120}, {160, 120}, {280, 120}});
   LoggedLabel* label = AddLabel("street", road, 3);
   layer_.HideEntryMarks(road, nullptr);
   layer_.LinkOrdered(label);  // still linked, but its only road is hidden
@@ -257,7 +257,7 @@ TEST_F(PositionMarkTest, WithoutAnImageTheArrowIsDrawnInItsTwoColours) {
   arrow_.geoPosition = At(160, 120);
   layer_.positionMark = &arrow_;
   engine_.DrawPositionMark();
-  EXPECT_EQ(Pixel(160, 105), 0xF800);  // near the tip, left of the axis the first half
+  EXPECT_EQ(Pixel(158, 105), 0xF800);  // near the tip, left of the axis the first half
   EXPECT_EQ(Pixel(155, 120), 0xF800);
   EXPECT_EQ(Pixel(165, 120), 0x001F);
   EXPECT_EQ(Pixel(160, 138), 0);       // the notch at the back stays empty
