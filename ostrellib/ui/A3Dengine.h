@@ -458,6 +458,9 @@ private:
   // ---- marks and favourites ----
  public:
   MapMarksState& MarksState() { return marksState_; }
+  // Runs what other threads handed over to the favourites store (the
+  // updater closing its categories); once a frame, map drawn or not.
+  void ServeFavouriteCalls();
 
  private:
   MapMarksState marksState_;

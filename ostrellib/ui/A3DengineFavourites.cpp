@@ -10,6 +10,8 @@ namespace ostrellib::ui {
 
 namespace {
 
+// The widget whose actions run when the favourites store reports a change.
+[[maybe_unused]] constexpr uint32_t kFavouritesChangedWidget = 0x3CA46098;
 // The margin around the visible area that the favourites' marks cover, so
 // that small moves of the view need no refresh.
 constexpr uint32_t kFavouritesMarginPercent = 80;
@@ -27,8 +29,14 @@ bool OnlySelectedKept(const favorites::Favorites& store, uint32_t key) {
 void A3Dengine::DrawFavourites() {
   favorites::Favorites* store = favorites::Favorites::Instance();
   if (store == nullptr) return;
-  // This thread becomes the store's owner.
-  if (favouriteMarks_->Store() != store) favouriteMarks_->BindStore(store);
+  if (favouriteMarks_->Store() != store) {
+    // This thread becomes the store's owner; the store's changes run the
+    // engine's widget.
+    favouriteMarks_->BindStore(store);
+#if LMV_ENGINE_RUNS_ACTIONS
+    favouriteMarks_->SetChangedAction([this] { RunWidgetActions(kFavouritesChangedWidget); });
+#endif
+  }
   store->ServeMapCalls();
 
   const GeoRect visible = VisibleRect(0);
@@ -46,6 +54,11 @@ void A3Dengine::DrawFavourites() {
   }
   const GeoRect& kept = store->LastRect();
   if (kept.IsEmpty() || !kept.ContainsRect(visible)) store->RefreshMarks(VisibleRect(kFavouritesMarginPercent));
+}
+
+void A3Dengine::ServeFavouriteCalls() {
+  favorites::Favorites* store = favorites::Favorites::Instance();
+  if (store != nullptr && favouriteMarks_->Store() == store) store->ServeMapCalls();
 }
 
 }  // namespace ostrellib::ui
