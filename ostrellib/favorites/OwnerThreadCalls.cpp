@@ -17,11 +17,6 @@ void OwnerThreadCalls::Unbind() {
   owner_ = std::thread::id();
 }
 
-bool OwnerThreadCalls::OnOwnerThread() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return !bound_ || owner_ == std::this_thread::get_id();
-}
-
 bool OwnerThreadCalls::Run(const std::function<void()>& call, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> guard(lock_);
   if (!bound_ || owner_ == std::this_thread::get_id()) {

@@ -9,9 +9,9 @@
 // owner took it is withdrawn and never runs; one the owner has taken is
 // waited for to its end.
 //
-// Threads: Bind, Unbind and Serve on the owner thread; Run and OnOwnerThread
-// on any thread. One lock guards the owner and the queue; calls run outside
-// it, so a call may hand over further calls.
+// Threads: Bind, Unbind and Serve on the owner thread; Run on any thread.
+// One lock guards the owner and the queue; calls run outside it, so a call
+// may hand over further calls.
 #pragma once
 
 #include <chrono>
@@ -33,11 +33,9 @@ public:
   void Bind();
   // No owner any more; calls handed over until now run here first.
   void Unbind();
-  // True without an owner, or on the owner's thread: a call may run at once.
-  bool OnOwnerThread() const;
-  // Runs `call` at once where OnOwnerThread holds; otherwise hands it to the
-  // owner and waits up to `timeout` for the owner to take it. True when it
-  // ran; false when it was withdrawn unrun.
+  // Runs `call` at once without an owner or on the owner's thread;
+  // otherwise hands it to the owner and waits up to `timeout` for the owner
+  // to take it. True when it ran; false when it was withdrawn unrun.
   bool Run(const std::function<void()>& call, std::chrono::milliseconds timeout);
   // Owner thread: runs the calls handed over so far, in order.
   void Serve();
