@@ -1,6 +1,8 @@
 // Favourites in the map frame: the store's marks kept for the visible area
 // while favourites are shown at the zoom, only the selected favourite's
 // above that; and the store's calls from other threads served once a frame.
+#include <set>
+
 #include "ostrellib/favorites/Favorites.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/FavouriteMarks.h"
@@ -39,7 +41,6 @@ void A3Dengine::DrawFavourites() {
   }
   store->ServeMapCalls();
 
-  const GeoRect visible = VisibleRect(0);
   if (view_.layer > style_.layers.favourites) {
     // Only the selected favourite keeps its mark. Once that holds, frames
     // leave it alone: remaking the mark would drop and restore the
@@ -53,7 +54,9 @@ void A3Dengine::DrawFavourites() {
     return;
   }
   const GeoRect& kept = store->LastRect();
-  if (kept.IsEmpty() || !kept.ContainsRect(visible)) store->RefreshMarks(VisibleRect(kFavouritesMarginPercent));
+  if (kept.IsEmpty() || !kept.ContainsRect(VisibleRect(0))) {
+    store->RefreshMarks(VisibleRect(kFavouritesMarginPercent));
+  }
 }
 
 void A3Dengine::ServeFavouriteCalls() {

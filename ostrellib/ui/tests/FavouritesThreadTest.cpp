@@ -79,5 +79,24 @@ TEST_F(FavouritesThreadTest, WithoutFramesTheClosingIsRefusedAndNothingChanges) 
   EXPECT_EQ(engine.GetFavouriteMarks()->Count(), 0u);
 }
 
+// The engine letting go of the store (going away) runs a closing that waits.
+TEST_F(FavouritesThreadTest, AClosingWaitingWhenTheEngineLetsGoRunsThen) {
+  ViewAt(FavouritesLayer());
+  Frame();
+  std::atomic<bool> waiting{false};
+  bool result = false;
+  std::thread updater([&] {
+    waiting = true;
+    result = store.CloseCategories();
+  });
+  while (!waiting) std::this_thread::yield();
+  std::this_thread::sleep_for(milliseconds(20));
+  engine.GetFavouriteMarks()->BindStore(nullptr);
+  updater.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(store.CategoryCount(), 0u);
+  EXPECT_EQ(engine.GetMarkLayer()->PointMarks().Count(), 0u);
+}
+
 }  // namespace
 }  // namespace ostrellib::ui
