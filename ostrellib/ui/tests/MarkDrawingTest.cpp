@@ -206,6 +206,25 @@ TEST_F(MarkDrawingTest, TheCursorMarkIsDrawnLastWhenItFits) {
   EXPECT_EQ(log_, std::vector<std::string>{"poi 160,120"});
 }
 
+// East of the 180th meridian a mark's longitude starts again from 0: it is
+// found in the view one turn further east and drawn there.
+TEST_F(MarkDrawingTest, MarksAcrossTheMeridianAreDrawnWhereTheViewShowsThem) {
+  const GeoPoint centre{kGeoFullTurn - 2000, 40000000};
+  engine_.SetView(&centre, 0, 6, 0, true);
+  engine_.ApplyView();
+  GeoPoint east = At(280, 120);
+  ASSERT_GE(int64_t{east.lon}, int64_t{kGeoFullTurn});
+  east.lon -= kGeoFullTurn;
+  LoggedMark* poi = AddPoint("poi", 10, 0, 0);
+  poi->geoPosition = east;
+  auto* cursor = new LoggedMark(log_, "cursor", 0, kMarkPoint);
+  cursor->geoPosition = east;
+  cursor->geoPosition.lat = At(280, 60).lat;
+  layer_.SetCursorMark(cursor);
+  Frame();
+  EXPECT_EQ(log_, (std::vector<std::string>{"poi 280,120", "cursor 280,60"}));
+}
+
 TEST_F(MarkDrawingTest, ALineLabelTakesThePlaceNearestItsRoadsCentre) {
   AesBlok* road = AddRoad(6, {{40, 120}, {160, 120}, {280, 120}});
   LoggedLabel* label = AddLabel("street", road, 3);
