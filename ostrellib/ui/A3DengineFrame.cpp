@@ -126,8 +126,11 @@ void A3Dengine::Frame(bool force) {
     }
   }
 
-  if (debugConsole_ != nullptr && painter_ != nullptr && (drawn || debugConsole_->Changed())) {
-    debugConsole_->DrawOver(*painter_, frame_.width, frame_.height);
+  // Whatever was drawn gets the console over it and is presented.
+  if (drawn || (debugConsole_ != nullptr && debugConsole_->Changed())) {
+    if (debugConsole_ != nullptr && painter_ != nullptr) {
+      debugConsole_->DrawOver(*painter_, frame_.width, frame_.height);
+    }
     frameChanged_ = 1;
   }
 
