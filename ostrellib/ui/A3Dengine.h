@@ -38,7 +38,6 @@
 #include "ostrellib/graphic/ScreenRect.h"
 #include "ostrellib/ui/AreaLoader.h"
 #include "ostrellib/ui/MapStyle.h"
-#include "ostrellib/ui/MarkDrawing.h"
 #include "ostrellib/ui/ShieldStyle.h"
 #include "ostrellib/ui/WidgetLayout.h"
 
@@ -456,13 +455,14 @@ private:
   // ---- marks and favourites on the map ----
   // ---- marks and favourites ----
  public:
-  MapMarksState& MarksState() { return marksState_; }
+  // Which of the style's position arrow looks the position mark takes.
+  uint32_t& PositionStyle() { return positionStyle_; }
   // Runs what other threads handed over to the favourites store (the
   // updater closing its categories); once a frame, map drawn or not.
   void ServeFavouriteCalls();
 
  private:
-  MapMarksState marksState_;
+  uint32_t positionStyle_ = 0;
   // ---- map view enabled ----
   uint8_t mapViewEnabled_ = 1;
   // ---- frames ----

@@ -10,7 +10,7 @@ namespace ostrellib::ui {
 
 void A3Dengine::DrawPositionMark() {
   if (painter_ == nullptr || markLayer_->positionMark == nullptr) return;
-  const uint32_t index = std::min<uint32_t>(marksState_.positionStyle, MapStyle::kPositionStyles - 1);
+  const uint32_t index = std::min<uint32_t>(positionStyle_, MapStyle::kPositionStyles - 1);
   PositionArrowLook look;
   look.image = style_.positionImages[index];
   look.size = style_.positionSizes[index];

@@ -35,12 +35,6 @@ struct MarkFrame {
   int32_t zoomLayer = 0;
 };
 
-// The engine's own state for marks on the map.
-struct MapMarksState {
-  // Which of the style's position arrow looks the position mark takes.
-  uint32_t positionStyle = 0;
-};
-
 // Whether marks of a level are drawn at a zoom layer: numbered road labels
 // (levels 82 to 90) and road names (92 to 101) only up to their layer.
 bool LevelShownAtLayer(uint8_t level, int32_t zoomLayer);

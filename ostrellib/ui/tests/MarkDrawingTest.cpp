@@ -266,7 +266,7 @@ protected:
     style.positionSizes[1] = 40;
     style.positionColours[1] = {0xF800, 0x001F};
     engine_.SetMapStyle(style);
-    engine_.MarksState().positionStyle = 1;
+    engine_.PositionStyle() = 1;
   }
   LoggedMark arrow_{log_, "arrow", 0, kMarkPoint};
 };
