@@ -251,8 +251,8 @@ public:
   void ApplyView();
   GeoRect VisibleRect(uint32_t marginPercent);
   void AnimateStep();
-  // Starts a zoom animation towards the target, or a rotation towards the
-  // target heading (step +1 or -1; 0 stops).
+  // Starts a zoom animation towards the target (a sub-level a step), or a
+  // rotation towards the target heading by `step` degrees a step.
   void StartZoom(int32_t targetLayer, int32_t targetSubLevel);
   void StartRotation(int32_t targetHeading, int32_t step);
   // The minimum zoom from the view height and the skin of the screens' set.
