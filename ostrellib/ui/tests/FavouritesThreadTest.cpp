@@ -79,6 +79,24 @@ TEST_F(FavouritesThreadTest, WithoutFramesTheClosingIsRefusedAndNothingChanges) 
   EXPECT_EQ(engine.GetFavouriteMarks()->Count(), 0u);
 }
 
+// Frames that draw no map still serve the store's calls.
+TEST_F(FavouritesThreadTest, FramesWithoutTheMapServeAClosingToo) {
+  ViewAt(FavouritesLayer());
+  Frame();
+  std::atomic<int> done{0};
+  bool result = false;
+  std::thread updater([&] {
+    result = store.CloseCategories();
+    done = 1;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (done.load() == 0 && std::chrono::steady_clock::now() < deadline) engine.ServeFavouriteCalls();
+  updater.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(store.CategoryCount(), 0u);
+  EXPECT_EQ(engine.GetFavouriteMarks()->Count(), 0u);
+}
+
 // The engine letting go of the store (going away) runs a closing that waits.
 TEST_F(FavouritesThreadTest, AClosingWaitingWhenTheEngineLetsGoRunsThen) {
   ViewAt(FavouritesLayer());
