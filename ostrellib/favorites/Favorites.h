@@ -20,8 +20,10 @@
 // The caller waits for that, bounded (CloseWait); when the engine does not
 // serve in time the categories stay open and the call reports false. On one
 // thread the marks are simply cleared first. A store without a map layer
-// (the favourites page's) closes on the caller's thread, as before: its
-// users must not overlap.
+// (the favourites page's, or one the engine has not drawn yet) closes on
+// the caller's thread, as before: its users must not overlap. A store with
+// a map layer is destroyed on the engine's thread, or after the engine let
+// go of it.
 #pragma once
 
 #include <chrono>
