@@ -4,7 +4,8 @@
 // of the marks it made. The display engine implements it; the store cannot
 // include the display engine.
 //
-// Threads: the engine's thread only.
+// Threads: the engine's thread only (the store hands calls from other
+// threads over to it, see Favorites.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "ostrellib/geomath/GeoPoint.h"
 
 namespace ostrellib::favorites {
+
+class Favorites;
 
 // The mark key of a favourite: (id & 0xFFFFFF) | (category number << 24),
 // the id part alone without a category.
@@ -34,6 +37,12 @@ public:
   // Selects the favourite mark of the key, or keeps the key pending until a
   // mark of it is added.
   virtual void SelectFavouriteMark(uint32_t key) = 0;
+  // The store's categories changed (rebuilt after a change notification).
+  virtual void StoreChanged() {}
+  // The store took this layer (Favorites::SetMapLayer), or lets it go
+  // (another layer, none, or the store is destroyed).
+  virtual void Attached(Favorites* /*store*/) {}
+  virtual void Detached(Favorites* /*store*/) {}
 };
 
 }  // namespace ostrellib::favorites

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "ostrellib/core/ConfigFile.h"
 #include "ostrellib/favorites/FavIconSource.h"
@@ -59,10 +60,15 @@ Favorites::Favorites() {
   g_favoritesInstance.store(this);
   folder_ = FolderPath();
   MakeDirectory(folder_.c_str());
+  changeNotifier_.AddListener(this, &Favorites::OnChanged);
 }
 
 Favorites::~Favorites() {
-  CloseCategories();
+  // A store bound to a map layer is destroyed on the engine's thread (or
+  // after the engine let go of it); otherwise the engine may not answer any
+  // more, and the categories have to close here all the same.
+  if (!CloseCategories()) CloseHere();
+  if (mapLayer_ != nullptr) std::exchange(mapLayer_, nullptr)->Detached(this);
   g_favoritesInstance.store(nullptr);
 }
 
@@ -166,9 +172,41 @@ FavCat* Favorites::FindCategory(const Astring& name) const {
   return nullptr;
 }
 
-void Favorites::CloseCategories() {
-  // Favourite marks point at their categories: they go first.
+bool Favorites::CloseCategories() {
+  if (mapCalls_.Run([this] { CloseHere(); }, closeWait_)) return true;
+  LMV_LOG(g_logFavorites, ostrellib::debug::kError,
+          "Favorites categories left open: the map engine did not clear its marks within %lld ms.",
+          static_cast<long long>(closeWait_.count()));
+  return false;
+}
+
+void Favorites::SetMapLayer(FavMapLayer* layer) {
+  if (layer == mapLayer_) return;
+  // The marks belong to the layer that made them: they go with it, and so
+  // does the area they covered, so that the next frame makes them anew.
   ClearMarks();
+  lastRect_ = GeoRect();
+  FavMapLayer* previous = std::exchange(mapLayer_, layer);
+  if (previous != nullptr) previous->Detached(this);
+  if (layer != nullptr) {
+    mapCalls_.Bind();
+    layer->Attached(this);
+  } else {
+    // Calls still handed over run here, on the owner thread, without a layer.
+    mapCalls_.Unbind();
+  }
+}
+
+void Favorites::OnChanged(core::Event*) {
+  rebuildMap();
+  if (mapLayer_ != nullptr) mapLayer_->StoreChanged();
+}
+
+void Favorites::CloseHere() {
+  // Favourite marks point at their categories: they go first, and with
+  // them the rectangle they covered, so that the next frame refreshes.
+  ClearMarks();
+  lastRect_ = GeoRect();
   categoryIndex_.clear();
   iconOwners_.clear();
   categories_.clear();

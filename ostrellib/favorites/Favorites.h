@@ -6,11 +6,27 @@
 //
 // The most recently constructed store is the process-wide instance, which
 // the categories and the package updater reach; destroying any store clears
-// it. Thread model: the store has no lock. It belongs to the thread that
-// built it; the updater calls CloseCategories on the instance from its own
-// thread before it changes packages, and the two uses must not overlap.
+// it.
+//
+// Thread model: the store has no lock. It belongs to one thread: the thread
+// that built it, or, once a map layer is set, the map engine's thread (the
+// thread that called SetMapLayer), where the favourite marks live and point
+// at their categories. The updater calls CloseCategories on the instance
+// from its own thread before it changes packages; the rule that keeps the
+// two apart: the categories close on the owner thread only. From another
+// thread, CloseCategories hands the closing to the engine, which runs it at
+// its next frame (ServeMapCalls): the favourite marks are cleared first,
+// then the categories close, and nothing of the store is in use meanwhile.
+// The caller waits for that, bounded (CloseWait); when the engine does not
+// serve in time the categories stay open and the call reports false. On one
+// thread the marks are simply cleared first. A store without a map layer
+// (the favourites page's, or one the engine has not drawn yet) closes on
+// the caller's thread, as before: its users must not overlap. A store with
+// a map layer is destroyed on the engine's thread, or after the engine let
+// go of it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,9 +35,11 @@
 #include <vector>
 
 #include "ostrellib/core/Astring.h"
+#include "ostrellib/core/Notifier.h"
 #include "ostrellib/favorites/FavCat.h"
 #include "ostrellib/favorites/FavIconEntry.h"
 #include "ostrellib/favorites/FavMapLayer.h"
+#include "ostrellib/favorites/OwnerThreadCalls.h"
 #include "ostrellib/geomath/GeoRect.h"
 #include "ostrellib/favorites/FavoritesLayerSettings.h"
 
@@ -30,10 +48,13 @@ namespace ostrellib::favorites {
 // The name of the category whose creation switches the debug mode on.
 inline constexpr const char kDebugModeCategory[] = "LMV DEBUG MODE";
 
-class Favorites {
+class Favorites : public core::ListenerBase {
 public:
+  // How long CloseCategories waits for the engine's thread by default.
+  static constexpr std::chrono::milliseconds kCloseWait{3000};
+
   Favorites();
-  ~Favorites();
+  ~Favorites() override;
   Favorites(const Favorites&) = delete;
   Favorites& operator=(const Favorites&) = delete;
 
@@ -49,9 +70,16 @@ public:
   FavCat* AddCategory(const Astring& name);
   FavCat* FindCategory(const Astring& name) const;
   // Removes the favourite marks (which point at categories), then closes
-  // and deletes every category (their database files are closed). On the
-  // engine's thread while marks are shown.
-  void CloseCategories();
+  // and deletes every category (their database files are closed) and
+  // forgets the marks' rectangle. From a thread other than the map layer's,
+  // the engine's thread does it (see the thread model above); false when it
+  // did not within CloseWait, the categories then left open.
+  bool CloseCategories();
+  // The engine's thread, once per frame: runs a closing handed over by
+  // another thread.
+  void ServeMapCalls() { mapCalls_.Serve(); }
+  std::chrono::milliseconds CloseWait() const { return closeWait_; }
+  void SetCloseWait(std::chrono::milliseconds wait) { closeWait_ = wait; }
   Astring GetImportPath() const;
   // Sorts the categories, renumbers them and rebuilds the name and icon maps.
   void rebuildMap();
@@ -71,8 +99,10 @@ public:
   const FavoritesLayerSettings* LayerSettings() const { return layerSettings_.get(); }
 
   // The favourites on the map, on the engine's thread. Without a map layer
-  // (no engine) no mark is made.
-  void SetMapLayer(FavMapLayer* layer) { mapLayer_ = layer; }
+  // (no engine) no mark is made. Setting a layer makes the calling thread
+  // the store's owner; null (on that thread) ends that.
+  void SetMapLayer(FavMapLayer* layer);
+  FavMapLayer* MapLayer() const { return mapLayer_; }
   // Appends the shown favourites inside rect: those of every visible
   // category, then the first (lowest id) favourite of home and of work when
   // visible and inside (across the longitude wrap); returns how many.
@@ -95,6 +125,11 @@ public:
   void SetLastRect(const GeoRect& rect) { lastRect_ = rect; }
   const std::set<uint32_t>& MarkKeys() const { return markKeys_; }
 
+  // Told of changes to the store; nothing in this system emits on it.
+  core::Notifier& ChangeNotifier() { return changeNotifier_; }
+  // Its listener: rebuilds the maps and has the map layer react.
+  void OnChanged(core::Event* event);
+
 private:
   struct NameOrder {
     bool operator()(const Astring& a, const Astring& b) const { return a.Compare(b) < 0; }
@@ -102,6 +137,8 @@ private:
 
   // Opens the special category named `name` in its sub-folder, or leaves it null.
   std::unique_ptr<FavCat> LoadSpecial(const char* name, uint32_t kind, int32_t categoryId);
+  // CloseCategories' work, on the owner thread.
+  void CloseHere();
 
   std::unique_ptr<FavCat> home_;
   std::unique_ptr<FavCat> work_;
@@ -115,6 +152,9 @@ private:
   FavMapLayer* mapLayer_ = nullptr;
   std::set<uint32_t> markKeys_;
   GeoRect lastRect_;
+  core::Notifier changeNotifier_;
+  OwnerThreadCalls mapCalls_;
+  std::chrono::milliseconds closeWait_ = kCloseWait;
 };
 
 // True when a sorts before b: the lower priority first, then by name (bytes).

@@ -460,6 +460,16 @@ public:
 private:
   MapDrawingState drawing_;
   // ---- marks and favourites on the map ----
+  // ---- marks and favourites ----
+ public:
+  // Which of the style's position arrow looks the position mark takes.
+  uint32_t& PositionStyle() { return positionStyle_; }
+  // Runs what other threads handed over to the favourites store (the
+  // updater closing its categories); once a frame, map drawn or not.
+  void ServeFavouriteCalls();
+
+ private:
+  uint32_t positionStyle_ = 0;
   // ---- map view enabled ----
   uint8_t mapViewEnabled_ = 1;
   // ---- frames ----

@@ -1,10 +1,35 @@
 #include "ostrellib/ui/FavouriteMarks.h"
 
+#include "ostrellib/favorites/Favorites.h"
 #include "ostrellib/ui/BitmapMarks.h"
 #include "ostrellib/ui/MarkCreator.h"
 #include "ostrellib/ui/MarkLayer.h"
 
 namespace ostrellib::ui {
+
+FavouriteMarks::~FavouriteMarks() { BindStore(nullptr); }
+
+void FavouriteMarks::BindStore(favorites::Favorites* store) {
+  if (store == store_) return;
+  if (store != nullptr) {
+    store->SetMapLayer(this);  // Attached lets the previous store go
+  } else if (store_ != nullptr) {
+    store_->SetMapLayer(nullptr);
+  }
+}
+
+void FavouriteMarks::Attached(favorites::Favorites* store) {
+  if (store_ != nullptr && store_ != store) store_->SetMapLayer(nullptr);
+  store_ = store;
+}
+
+void FavouriteMarks::Detached(favorites::Favorites* store) {
+  if (store_ == store) store_ = nullptr;
+}
+
+void FavouriteMarks::StoreChanged() {
+  if (changed_) changed_();
+}
 
 bool FavouriteMarks::CreateFavMark(const favorites::FavRef& ref) {
   AfavBlock* mark = creator_.CreateFavMark(ref);
