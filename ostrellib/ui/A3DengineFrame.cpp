@@ -89,6 +89,9 @@ void A3Dengine::Present() { graphic::PresentFrame(PresentationViewOf()); }
 void A3Dengine::PresentOutline() { graphic::OutlineRectAndPresent(PresentationViewOf(), &outlineRect_); }
 
 void A3Dengine::Frame(bool force) {
+  // A closing of the favourites' categories handed over by another thread
+  // waits for this thread: serve it in every frame, drawn or skipped.
+  ServeFavouriteCalls();
   if (divider_.skip != 0) {
     --divider_.skip;
     return;
