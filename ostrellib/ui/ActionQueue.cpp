@@ -1,0 +1,103 @@
+#include "ostrellib/ui/ActionQueue.h"
+
+#include <algorithm>
+
+namespace ostrellib::ui {
+namespace {
+
+// No honest nesting of widgets' tables comes near this many words.
+constexpr uint64_t kMaxWords = 0x3FFFFFFF;
+
+enum FrameWord { kTableStart, kEventCode, kBindingCount, kCursor, kWordsUsed, kScreenId };
+
+} // namespace
+
+void ActionQueue::Reserve(uint32_t capacity) {
+  if (capacity > words_.size()) words_.resize(capacity);
+}
+
+bool ActionQueue::Append(const uint32_t* table, uint32_t count, uint32_t length) {
+  if (table == nullptr || count == 0 || uint64_t{count} * 3 > length) return false;
+  if (uint64_t{used_} + length + kTableSlack > kMaxWords) return false;
+  if (used_ + length > Capacity()) Reserve(used_ + length + kTableSlack);
+  std::copy_n(table, length, words_.begin() + used_);
+  tableStart_ = used_;
+  used_ += length;
+  bindingCount_ = count;
+  cursor_ = 0;
+  return true;
+}
+
+bool ActionQueue::Next(Binding* out) {
+  while (cursor_ < bindingCount_) {
+    const uint32_t i = cursor_++;
+    const uint32_t* t = words_.data() + tableStart_;
+    if (t[bindingCount_ + i] != eventCode) continue;
+    // The current table is the last thing on the queue; starts past its end
+    // are held there, and no binding reaches past the next one's start.
+    const uint32_t data = 3 * bindingCount_;
+    const uint32_t dataLength = used_ - tableStart_ - data;
+    const uint32_t first = std::min(t[2 * bindingCount_ + i], dataLength);
+    const uint32_t end = i + 1 < bindingCount_ ? std::min(t[2 * bindingCount_ + i + 1], dataLength) : dataLength;
+    out->actionId = t[i];
+    out->argumentCount = std::min(end > first ? end - first : 0, kMaxArguments);
+    std::copy_n(t + data + first, out->argumentCount, out->arguments);
+    return true;
+  }
+  if (bindingCount_ > 0) used_ = tableStart_;
+  bindingCount_ = 0;
+  cursor_ = 0;
+  return false;
+}
+
+void ActionQueue::Clear() {
+  used_ = bindingCount_ = cursor_ = tableStart_ = 0;
+  ++generation_;
+}
+
+ActionQueue::FrameMark ActionQueue::SaveFrame(uint32_t screenId) {
+  if (used_ + kFrameWords > Capacity()) Reserve(Capacity() + kFrameGrowth);
+  uint32_t* f = words_.data() + used_;
+  f[kTableStart] = tableStart_;
+  f[kEventCode] = eventCode;
+  f[kBindingCount] = bindingCount_;
+  f[kCursor] = cursor_;
+  f[kWordsUsed] = used_;
+  f[kScreenId] = screenId;
+  const FrameMark mark{used_, generation_};
+  used_ += kFrameWords;
+  // Nothing runs above the frame until a table is appended there.
+  tableStart_ = used_;
+  bindingCount_ = cursor_ = 0;
+  return mark;
+}
+
+bool ActionQueue::RestoreFrame(FrameMark frame, uint32_t screenId) {
+  if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_) {
+    Clear();
+    return false;
+  }
+  const uint32_t* f = words_.data() + frame.position;
+  if (f[kScreenId] != screenId) {
+    Clear();
+    return false;
+  }
+  tableStart_ = f[kTableStart];
+  eventCode = f[kEventCode];
+  bindingCount_ = f[kBindingCount];
+  cursor_ = f[kCursor];
+  used_ = f[kWordsUsed];
+  return true;
+}
+
+bool ActionQueue::Enter() {
+  if (depth_ >= kMaxDepth) return false;
+  ++depth_;
+  return true;
+}
+
+void ActionQueue::Leave() {
+  if (depth_ > 0) --depth_;
+}
+
+} // namespace ostrellib::ui
