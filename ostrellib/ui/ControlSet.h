@@ -141,6 +141,8 @@ public:
   int32_t secondKey = kNoKey;
   int32_t screenKey = kNoKey;
   uint32_t companionScreenId = 0;
+  // The skin the screens were made for; the map engine's minimum zoom reads it.
+  uint32_t skinId = 0;
   uint32_t IndexCount() const { return static_cast<uint32_t>(index_.size()); }
   uint32_t IndexCapacity() const { return indexCapacity_; }
 
