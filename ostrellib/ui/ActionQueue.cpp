@@ -18,6 +18,7 @@ void ActionQueue::Reserve(uint32_t capacity) {
 
 bool ActionQueue::Append(const uint32_t* table, uint32_t count, uint32_t length) {
   if (table == nullptr || count == 0 || uint64_t{count} * 3 > length) return false;
+  if (depth_ == 0) used_ = 0;
   if (uint64_t{used_} + length + kTableSlack > kMaxWords) return false;
   if (used_ + length > Capacity()) Reserve(used_ + length + kTableSlack);
   std::copy_n(table, length, words_.begin() + used_);
@@ -55,7 +56,9 @@ void ActionQueue::Clear() {
   ++generation_;
 }
 
-ActionQueue::FrameMark ActionQueue::SaveFrame(uint32_t screenId) {
+bool ActionQueue::SaveFrame(uint32_t screenId, FrameMark* frame) {
+  if (depth_ >= kMaxDepth) return false;
+  ++depth_;
   if (used_ + kFrameWords > Capacity()) Reserve(Capacity() + kFrameGrowth);
   uint32_t* f = words_.data() + used_;
   f[kTableStart] = tableStart_;
@@ -64,40 +67,28 @@ ActionQueue::FrameMark ActionQueue::SaveFrame(uint32_t screenId) {
   f[kCursor] = cursor_;
   f[kWordsUsed] = used_;
   f[kScreenId] = screenId;
-  const FrameMark mark{used_, generation_};
+  *frame = FrameMark{used_, generation_};
   used_ += kFrameWords;
   // Nothing runs above the frame until a table is appended there.
   tableStart_ = used_;
   bindingCount_ = cursor_ = 0;
-  return mark;
+  return true;
 }
 
 bool ActionQueue::RestoreFrame(FrameMark frame, uint32_t screenId) {
-  if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_) {
+  if (depth_ > 0) --depth_;
+  if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_ ||
+      words_[frame.position + kScreenId] != screenId) {
     Clear();
     return false;
   }
   const uint32_t* f = words_.data() + frame.position;
-  if (f[kScreenId] != screenId) {
-    Clear();
-    return false;
-  }
   tableStart_ = f[kTableStart];
   eventCode = f[kEventCode];
   bindingCount_ = f[kBindingCount];
   cursor_ = f[kCursor];
   used_ = f[kWordsUsed];
   return true;
-}
-
-bool ActionQueue::Enter() {
-  if (depth_ >= kMaxDepth) return false;
-  ++depth_;
-  return true;
-}
-
-void ActionQueue::Leave() {
-  if (depth_ > 0) --depth_;
 }
 
 } // namespace ostrellib::ui

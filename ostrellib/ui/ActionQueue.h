@@ -6,11 +6,11 @@
 // on the same array, runs the macro's table above it, and restores the frame.
 //
 // The array grows to used + length + 10 words when a table does not fit, and
-// by 15 words when a frame does not fit.
-//
-// Nesting is bounded: Enter refuses past kMaxDepth levels, so bindings that
-// name their own macro (directly or through others) end instead of
-// recursing without end.
+// by 15 words when a frame does not fit. The nesting depth is the number of
+// frames saved and not yet restored; it is bounded (kMaxDepth), so bindings
+// that name their own macro, directly or through others, end instead of
+// recursing without end. With no frame saved nothing below the current table
+// can be reached again, so a table appended then starts the queue over.
 //
 // Thread model: the engine's thread; no locks.
 #pragma once
@@ -37,8 +37,9 @@ public:
   };
 
   // Appends a copy of an event table of `count` bindings and `length` words
-  // and makes it the current table (cursor 0). False, appending nothing,
-  // when the table has no bindings or its three arrays don't fit in it.
+  // and makes it the current table (cursor 0); at depth 0 the queue starts
+  // over first. False, changing nothing, when the table has no bindings or
+  // its three arrays don't fit in it.
   bool Append(const uint32_t* table, uint32_t count, uint32_t length);
 
   // Takes the next binding of the current table whose event code is the
@@ -47,7 +48,8 @@ public:
   // start, no table is current) and the result is false.
   bool Next(Binding* out);
 
-  // Forgets every table and frame.
+  // Forgets every table and frame. The depth stays: the walks still running
+  // find their frames gone as they unwind (RestoreFrame).
   void Clear();
 
   // Where SaveFrame put a frame.
@@ -55,18 +57,16 @@ public:
     uint32_t position = 0;
     uint32_t generation = 0;
   };
-  // Pushes the walk's position with the screen shown now (0 for none):
-  // {table start, event code, binding count, cursor, words used, screen id}.
-  FrameMark SaveFrame(uint32_t screenId);
-  // Pops the frame together with everything above it. It is restored only
-  // when it was saved on `screenId` and the queue was not cleared since;
-  // otherwise the queue is cleared and the result is false: the walk it
-  // described was ended, or belongs to a screen no longer shown.
+  // Pushes the walk's position with the id of the current screen (0 for
+  // none), {table start, event code, binding count, cursor, words used,
+  // screen id}, one level deeper; false, saving nothing, at kMaxDepth.
+  bool SaveFrame(uint32_t screenId, FrameMark* frame);
+  // Pops the frame together with everything above it, one level up. It is
+  // restored only when it was saved on `screenId` and the queue was not
+  // cleared since; otherwise the queue is cleared and the result is false:
+  // the walk it described was ended, or belongs to a screen no longer
+  // current.
   bool RestoreFrame(FrameMark frame, uint32_t screenId);
-
-  // One more level of nesting; false (nothing changes) at kMaxDepth.
-  bool Enter();
-  void Leave();
 
   // The event code whose bindings run (0: the bindings of code 0).
   uint32_t eventCode = 0;

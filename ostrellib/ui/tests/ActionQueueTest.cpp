@@ -63,30 +63,59 @@ TEST(ActionQueue, HandsOutTheBindingsOfItsEventCodeThenDropsTheTable) {
     ActionQueue q;
     const Table earlier({{0x99, 0, {1}}});
     ASSERT_TRUE(earlier.AppendTo(q));
+    ActionQueue::FrameMark frame;
+    ASSERT_TRUE(q.SaveFrame(0, &frame));
+    const uint32_t below = earlier.Length() + ActionQueue::kFrameWords;
     ASSERT_TRUE(first.AppendTo(q));
-    EXPECT_EQ(q.TableStart(), earlier.Length());
+    EXPECT_EQ(q.TableStart(), below);
     EXPECT_EQ(q.BindingCount(), 4u);
     q.eventCode = c.code;
     EXPECT_EQ(Drain(q), c.expected);
     // The table is gone; what was queued before it stays.
-    EXPECT_EQ(q.WordsUsed(), earlier.Length());
+    EXPECT_EQ(q.WordsUsed(), below);
     EXPECT_EQ(q.BindingCount(), 0u);
   }
 }
 
 TEST(ActionQueue, GrowsByTheTableAndTenOrByFifteenForAFrame) {
   ActionQueue q;
+  ActionQueue::FrameMark frame;
   const Table a({{1, 0, {1, 2, 3}}, {2, 0, {}}});  // 9 words
+  struct Step {
+    bool frame;  // a frame, else the table
+    uint32_t used;
+    uint32_t capacity;
+  };
+  const Step steps[] = {
+      {true, 6, 15},             // 6 of 0: grows by 15
+      {false, 15, 15},           // fits exactly
+      {false, 24, 24 + 10},      // used + length + 10
+      {true, 30, 34},
+      {true, 36, 34 + 15},
+      {false, 45, 49},
+      {false, 54, 54 + 10},
+  };
+  for (const Step& step : steps) {
+    if (step.frame) {
+      ASSERT_TRUE(q.SaveFrame(0, &frame));
+    } else {
+      ASSERT_TRUE(a.AppendTo(q));
+    }
+    EXPECT_EQ(q.WordsUsed(), step.used);
+    EXPECT_EQ(q.Capacity(), step.capacity);
+  }
+}
+
+TEST(ActionQueue, WithNoFrameSavedATableStartsTheQueueOver) {
+  ActionQueue q;
+  const Table a({{1, 0, {}}});
   ASSERT_TRUE(a.AppendTo(q));
-  EXPECT_EQ(q.Capacity(), 9u + 10u);
-  ASSERT_TRUE(a.AppendTo(q));  // 18 of 19: fits
-  EXPECT_EQ(q.Capacity(), 19u);
-  q.SaveFrame(0);  // 24 words: grows by 15
-  EXPECT_EQ(q.WordsUsed(), 24u);
-  EXPECT_EQ(q.Capacity(), 34u);
-  ASSERT_TRUE(a.AppendTo(q));  // 33 of 34
-  ASSERT_TRUE(a.AppendTo(q));  // 42: used + length + 10
-  EXPECT_EQ(q.Capacity(), 33u + 9u + 10u);
+  ASSERT_TRUE(a.AppendTo(q));
+  EXPECT_EQ(q.TableStart(), 0u);
+  EXPECT_EQ(q.WordsUsed(), a.Length());
+  // A table that cannot be queued leaves the one queued.
+  EXPECT_FALSE(q.Append(a.words.data(), 0, 0));
+  EXPECT_EQ(q.BindingCount(), 1u);
 }
 
 TEST(ActionQueue, RefusesTablesWithoutBindingsOrTooShortForThem) {
@@ -121,7 +150,9 @@ TEST(ActionQueue, AFrameIsSixWordsAndResumesTheWalkOnItsScreen) {
   ActionQueue::Binding b;
   ASSERT_TRUE(q.Next(&b));
   const uint32_t end = q.WordsUsed();
-  const ActionQueue::FrameMark frame = q.SaveFrame(0xABCD);
+  ActionQueue::FrameMark frame;
+  ASSERT_TRUE(q.SaveFrame(0xABCD, &frame));
+  EXPECT_EQ(q.Depth(), 1u);
   EXPECT_EQ(frame.position, end);
   const uint32_t* f = q.Words() + end;
   EXPECT_EQ((std::vector<uint32_t>(f, f + 6)), (std::vector<uint32_t>{0, 2, 3, 1, end, 0xABCD}));
@@ -134,6 +165,7 @@ TEST(ActionQueue, AFrameIsSixWordsAndResumesTheWalkOnItsScreen) {
   ASSERT_TRUE(q.RestoreFrame(frame, 0xABCD));
   EXPECT_EQ(q.eventCode, 2u);
   EXPECT_EQ(q.WordsUsed(), end);
+  EXPECT_EQ(q.Depth(), 0u);
   EXPECT_EQ(Drain(q), (Taken{{0x42, {1}}, {0x43, {}}}));
 }
 
@@ -145,26 +177,32 @@ TEST(ActionQueue, AFrameOfAnotherScreenOrOfAClearedQueueIsNotRestored) {
     ASSERT_TRUE(outer.AppendTo(q));
     ActionQueue::Binding b;
     ASSERT_TRUE(q.Next(&b));
-    const ActionQueue::FrameMark frame = q.SaveFrame(7);
+    ActionQueue::FrameMark frame, later;
+    ASSERT_TRUE(q.SaveFrame(7, &frame));
     if (cleared) {
       q.Clear();
-      // Tables queued since do not bring the frame back.
+      // Tables and frames queued since do not bring the frame back.
       ASSERT_TRUE(outer.AppendTo(q));
-      q.SaveFrame(7);
+      ASSERT_TRUE(q.SaveFrame(7, &later));
     }
     EXPECT_FALSE(q.RestoreFrame(frame, cleared ? 7 : 8));
     EXPECT_EQ(q.WordsUsed(), 0u);
+    EXPECT_EQ(q.Depth(), cleared ? 1u : 0u);
     EXPECT_FALSE(q.Next(&b));
   }
 }
 
 TEST(ActionQueue, NestingStopsAtItsBound) {
   ActionQueue q;
-  for (uint32_t i = 0; i < ActionQueue::kMaxDepth; ++i) ASSERT_TRUE(q.Enter());
-  EXPECT_FALSE(q.Enter());
+  std::vector<ActionQueue::FrameMark> frames(ActionQueue::kMaxDepth);
+  for (auto& frame : frames) ASSERT_TRUE(q.SaveFrame(1, &frame));
+  ActionQueue::FrameMark refused;
+  const uint32_t used = q.WordsUsed();
+  EXPECT_FALSE(q.SaveFrame(1, &refused));
+  EXPECT_EQ(q.WordsUsed(), used);
   EXPECT_EQ(q.Depth(), ActionQueue::kMaxDepth);
-  q.Leave();
-  EXPECT_TRUE(q.Enter());
+  EXPECT_TRUE(q.RestoreFrame(frames.back(), 1));
+  EXPECT_TRUE(q.SaveFrame(1, &refused));
 }
 
 } // namespace
