@@ -80,11 +80,12 @@ inline RecordWriter& WithBindings(RecordWriter& r, const std::vector<BindingSpec
   return n == 0 ? r : r.Events(n, words);
 }
 
-// A text label (fonts: the world's font 1).
+// A text label in font 1, centred in its box.
 inline Bytes Label(uint32_t id, const std::string& text, uint16_t width, uint16_t height, int32_t x, int32_t y,
                    uint32_t colour) {
-  return RecordWriter().Id(id).Type(4).Text(text).Pair(0x800, 1, 1).Pair(0x80000, colour, colour).Size(width, height)
-      .Position(x, y).Build();
+  constexpr uint8_t kCentred = 3;
+  return RecordWriter().Id(id).Type(4).Text(text).Raw(0x400, {kCentred}).Pair(0x800, 1, 1)
+      .Pair(0x80000, colour, colour).Size(width, height).Position(x, y).Build();
 }
 
 class ScreenWorld {
@@ -146,7 +147,7 @@ private:
                                  .Build());
     container.Record(kTitle, Label(kTitle, "Lumavika", 140, 24, 10, 8, 0xFFFFFFFF));
     RecordWriter button;
-    button.Id(kButton).Type(8).Children({kButtonLabel}).Size(90, 32).Position(35, 50)
+    button.Id(kButton).Type(8).Children({kButtonLabel}).Size(90, 32).Position(35, 38)
         .Pair(0x80000, 0xFFFFFF00, 0xFFFFFF00).Pair(0x100000, 0xFF000000, 0xFF000000).Word(0x400000, 2);
     container.Record(kButton, WithBindings(button, buttonBindings).Build());
     container.Record(kButtonLabel, Label(kButtonLabel, "Save", 90, 32, 0, 0, 0xFF000000));
