@@ -56,6 +56,8 @@ namespace ostrellib::graphic {
 class Painter;
 class Presenter;
 struct EngineConfiguration;
+struct PainterView;
+struct PresentationView;
 }  // namespace ostrellib::graphic
 
 namespace ostrellib::ui {
@@ -212,10 +214,16 @@ public:
   // Update of every shown widget; widgets whose images or INI bindings
   // changed are marked for redraw, the pressed widget when press bit 16 is set.
   void PrepareScreens();
-  void RegeneraliseEntries();
+  // Rebuilds the view shapes of entries made for another layer, a few per
+  // idle frame; true when one was rebuilt.
+  bool RegeneraliseEntries();
+  // Has the idle frames look at the entries' levels again (after a map frame).
+  void ArmRegeneralisation() { regeneralise_.count = regeneralise_.limit + 1; }
   void DrawStatusText();
   // Presents the frame through the window by the presentation mode.
   void Present();
+  // Draws the outline rectangle into the frame and presents it.
+  void PresentOutline();
   // The memory check: at most every 2,000 ms; shrinks above the limit.
   void CheckMemory();
   void ShrinkControlSets();
@@ -318,7 +326,7 @@ public:
   };
   struct RegeneraliseCounter {
     int32_t count = 0;
-    int32_t limit = 0;
+    int32_t limit = 16;   // entries rebuilt per idle frame
     ShapeBuilder* work = nullptr;
   };
   struct ViewState {
@@ -397,7 +405,13 @@ public:
   EngineDebugConsole* DebugConsole() const { return debugConsole_; }
 
 private:
-  void ApplyZoom(int32_t layer, int32_t subLevel);
+  graphic::PresentationView PresentationViewOf();
+  // The painter's view of the current map view.
+  graphic::PainterView PainterViewOf() const;
+  // The map point under a screen pixel: the painter's projection, or the
+  // engine's model of it without a painter.
+  GeoPoint ScreenPointToMap(int32_t x, int32_t y) const;
+  GeoPoint ModelScreenToMap(double x, double y) const;
 
   // ---- presentation view ----
   FrameView frame_;
@@ -470,6 +484,12 @@ private:
   int32_t debugConsoleRow_ = -1;
   std::function<uint32_t()> clock_;
 };
+
+// Strict overlap of two screen rectangles: b.left < a.right, b.top <
+// a.bottom, a.left < b.right and a.top < b.bottom.
+bool RectOverlaps(const ScreenRect& a, const ScreenRect& b);
+// a becomes the intersection: the larger left and top, the smaller right and bottom.
+void RectIntersectInPlace(ScreenRect& a, const ScreenRect& b);
 
 // ---- Process-wide objects -------------------------------------------------------------
 
