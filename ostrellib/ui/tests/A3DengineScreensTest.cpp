@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ostrellib/graphic/Presenter.h"
+#include "ostrellib/ui/EngineWidgetServices.h"
 #include "ostrellib/ui/tests/EngineScreensFixture.h"
 #include "tests/display/RecordingPainter.h"
 #include "tests/support/CaptureSink.h"
@@ -33,6 +34,11 @@ std::string Handled(uint32_t action, const std::vector<uint32_t>& arguments, uin
 }
 
 std::vector<std::string> Repeated(const std::string& line, size_t times) { return std::vector<std::string>(times, line); }
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
 
 void Answer(display_testing::TestEngine& engine) {
   engine.actions = {{kInit, true}, {kSave, true}, {kRefuse, false}, {kAfter, true}, {kSettingsInit, true},
@@ -147,10 +153,20 @@ TEST(EngineScreens, RunWidgetActionsRunsTheBindingsOfCodeZeroAndComesBack) {
   EXPECT_FALSE(world.engine.RunWidgetActions(kMissing));
   EXPECT_EQ(world.engine.calls.size(), 2u);
 
-  // A periodic widget's update runs its bindings of code 0 the same way.
-  world.engine.calls.clear();
-  world.engine.RunTimerActions(*world.W(kZeroMacro));
-  EXPECT_EQ(world.engine.Log(), zeroBindings);
+}
+
+TEST(EngineScreens, APeriodicWidgetRunsItsBindingsOfCodeZeroEachFrame) {
+  ScreenWorld world;
+  Answer(world.engine);
+  EngineWidgetServices services(world.engine);
+  WidgetEngine* previous = SetWidgetEngine(&services);
+  world.Go(kHome);
+  world.engine.Actions().eventCode = kMouseUp;
+  world.engine.Frame(true);
+  world.engine.Frame(true);
+  SetWidgetEngine(previous);
+  const std::vector<std::string> tick = {Handled(5, {}, kHandlerEntry, false), Handled(kSave, {5}, kTick, true)};
+  EXPECT_EQ(world.engine.Log(), Joined(tick, tick));
 }
 
 TEST(EngineScreens, TransitionsAreRefusedOrSwitchWithoutAnimation) {

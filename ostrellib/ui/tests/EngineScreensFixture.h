@@ -30,6 +30,7 @@ inline constexpr uint32_t kButton = 0x5C200002;
 inline constexpr uint32_t kButtonLabel = 0x5C200003;
 inline constexpr uint32_t kPopupLabel = 0x5C200004;
 inline constexpr uint32_t kSettingsLabel = 0x5C200005;
+inline constexpr uint32_t kTick = 0x5C200006;  // a periodic (type 9) widget
 // Handlers: every widget with flag 0x0004 shares one entry.
 inline constexpr uint32_t kInit = 0x5C300001;
 inline constexpr uint32_t kSave = 0x5C300002;
@@ -141,7 +142,7 @@ public:
 private:
   void Write(const std::vector<BindingSpec>& buttonBindings) {
     RecordWriter home;
-    home.Id(kHome).Type(11).Children({kTitle, kButton}).Pair(0x80000, kHomeColour, kHomeColour);
+    home.Id(kHome).Type(11).Children({kTitle, kButton, kTick}).Pair(0x80000, kHomeColour, kHomeColour);
     container.Record(kHome, WithBindings(home, {{kInit, kDialogInit, {kKnownArgument, kOtherArgument}},
                                                  {kNever, 0, {}}})
                                  .Build());
@@ -151,6 +152,9 @@ private:
         .Pair(0x80000, 0xFFFFFF00, 0xFFFFFF00).Pair(0x100000, 0xFF000000, 0xFF000000).Word(0x400000, 2);
     container.Record(kButton, WithBindings(button, buttonBindings).Build());
     container.Record(kButtonLabel, Label(kButtonLabel, "Save", 90, 32, 0, 0, 0xFF000000));
+    RecordWriter tick;
+    tick.Id(kTick).Type(9);
+    container.Record(kTick, WithBindings(tick, {{kSave, 0, {5}}, {kNever, kMouseUp, {}}}).Build());
 
     RecordWriter settings;
     // Effect 0, a slide from the right, when transitions have a duration.
