@@ -6,7 +6,10 @@
 //
 // Nesting (macros, RunWidgetActions, screen changes) saves a frame on the
 // queue; the queue bounds how deep, and a walk that reaches the bound is
-// logged and ended with the whole dispatch.
+// logged and ended with the whole dispatch. A handler's refusal, or an action
+// that names no widget, clears the queue: every walk of the dispatch ends. A
+// frame saved while another screen was current is not restored either: the
+// walk belonged to that screen.
 #include <cstdint>
 
 #include "ostrellib/debug/Log.h"
@@ -22,18 +25,18 @@ namespace ostrellib::ui {
 namespace {
 
 constexpr uint32_t kTypeSoundWidget = 6;
-constexpr uint32_t kDialogInit = 3;  // "DLGINIT"
+constexpr uint32_t kDialogInitCode = 3;  // "DLGINIT"
 
 // The id the queue's frames are saved with: the current screen's, or 0.
-uint32_t CurrentScreenId(const ActrlSez& set) {
+uint32_t QueueScreenId(const ActrlSez& set) {
   const AcsBlok* current = set.CurrentScreen();
   return current != nullptr ? current->widget->id : 0;
 }
 
 // Saves a frame for a nested walk; at the nesting bound the dispatch ends:
 // logged, the queue cleared, false.
-bool SaveFrameOrStop(ActionQueue& queue, const ActrlSez& set, uint32_t widgetId, ActionQueue::FrameMark* frame) {
-  if (queue.SaveFrame(CurrentScreenId(set), frame)) return true;
+bool SaveQueueFrameOrStop(ActionQueue& queue, const ActrlSez& set, uint32_t widgetId, ActionQueue::FrameMark* frame) {
+  if (queue.SaveFrame(QueueScreenId(set), frame)) return true;
   LMV_LOG(g_logEngine, ostrellib::debug::kError,
           "Bindings of widget %08X nest deeper than %u levels; the actions stop.", widgetId,
           ActionQueue::kMaxDepth);
@@ -104,9 +107,9 @@ void A3Dengine::RunActions(bool engineSetFirst, WidgetBase* widget, bool enqueue
       AttachToCurrentScreen(*set, *entry);
     } else {
       ActionQueue::FrameMark frame;
-      if (!SaveFrameOrStop(actionQueue_, *set, actionWidgetId, &frame)) return;
+      if (!SaveQueueFrameOrStop(actionQueue_, *set, actionWidgetId, &frame)) return;
       RunActions(engineSetFirst, &action, true, true, false);
-      if (!actionQueue_.RestoreFrame(frame, CurrentScreenId(*set))) return;
+      if (!actionQueue_.RestoreFrame(frame, QueueScreenId(*set))) return;
     }
   }
 }
@@ -117,10 +120,10 @@ bool A3Dengine::RunWidgetActions(uint32_t widgetId) {
   AcsBlok* entry = set->FindOrLoad(widgetId, 0, false);
   if (entry == nullptr) return false;
   ActionQueue::FrameMark frame;
-  if (!SaveFrameOrStop(actionQueue_, *set, widgetId, &frame)) return true;
+  if (!SaveQueueFrameOrStop(actionQueue_, *set, widgetId, &frame)) return true;
   actionQueue_.eventCode = 0;
   RunActions(true, entry->widget.get(), true, true, false);
-  actionQueue_.RestoreFrame(frame, CurrentScreenId(*set));
+  actionQueue_.RestoreFrame(frame, QueueScreenId(*set));
   return true;
 }
 
@@ -132,7 +135,7 @@ void A3Dengine::RunTimerActions(WidgetBase& widget) {
 void A3Dengine::ShowScreenAndInit(ActrlSez& set, uint32_t screenId, uint32_t previousScreenId) {
   set.ShowScreen(screenId, previousScreenId);
   ConfigureViewForScreen();
-  actionQueue_.eventCode = kDialogInit;
+  actionQueue_.eventCode = kDialogInitCode;
   if (AcsBlok* shown = set.FindById(screenId)) RunActions(true, shown->widget.get(), true, true, false);
 }
 
@@ -148,13 +151,13 @@ void A3Dengine::GoToScreen(AcsBlok* entry) {
       set->CurrentScreen() != nullptr ? static_cast<AcsBlok*>(set->Tail())->widget->id : 0;
   const uint32_t screenId = entry->widget->id;
   ActionQueue::FrameMark frame;
-  if (!SaveFrameOrStop(actionQueue_, *set, screenId, &frame)) return;
+  if (!SaveQueueFrameOrStop(actionQueue_, *set, screenId, &frame)) return;
   if (!Transition(entry->widget->typeWord & 0xFF, entry, previousScreenId)) {
     ShowScreenAndInit(*set, screenId, previousScreenId);
   }
   // The walk that showed the screen goes on where it was (its event code
   // back) while the same screen is current; otherwise it ends.
-  actionQueue_.RestoreFrame(frame, CurrentScreenId(*set));
+  actionQueue_.RestoreFrame(frame, QueueScreenId(*set));
   graphic::DiscardMouseInput(frame_.window);
   if (set->CurrentScreen() != nullptr) set->RedrawSubtree(*static_cast<AcsBlok*>(set->Tail())->widget);
 }

@@ -19,8 +19,8 @@
 namespace ostrellib::ui {
 namespace {
 
-constexpr uint32_t kEffects = 10;
-constexpr uint32_t kSlidingEffects = 4;
+constexpr uint32_t kTransitionEffects = 10;
+constexpr uint32_t kSlidingTransitions = 4;
 
 // One frame of a slide at `offset` pixels: the old picture moved out by it,
 // the new one moved in by it.
@@ -58,7 +58,7 @@ void ComposeSlide(uint16_t* out, const uint16_t* before, const uint16_t* after, 
 bool A3Dengine::Transition(uint32_t effect, AcsBlok* newScreen, uint32_t previousScreenId) {
   ActrlSez* set = CurrentControlSet();
   // Without a frame there is nothing to animate: the caller switches itself.
-  if (transitionDurationMs_ <= 0 || effect >= kEffects || (newScreen == nullptr && previousScreenId == 0) ||
+  if (transitionDurationMs_ <= 0 || effect >= kTransitionEffects || (newScreen == nullptr && previousScreenId == 0) ||
       set == nullptr || frame_.pixels.empty()) {
     return false;
   }
@@ -75,7 +75,7 @@ bool A3Dengine::Transition(uint32_t effect, AcsBlok* newScreen, uint32_t previou
   divider_.skip = 0;
   Frame(true);
   const std::vector<uint16_t> after = frame_.pixels;
-  if (effect < kSlidingEffects) Slide(effect, before, after);
+  if (effect < kSlidingTransitions) Slide(effect, before, after);
   // Into the frame's own block: the painter draws there.
   std::copy(after.begin(), after.end(), frame_.pixels.begin());
   Present();

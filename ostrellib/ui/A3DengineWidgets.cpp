@@ -2,7 +2,6 @@
 // the dirty rectangle. Trees come from records, so child lists and
 // companions may name an ancestor: like the control set's walks, one pass
 // draws each widget once, and such a tree ends.
-#include <algorithm>
 #include <cstdint>
 
 #include "ostrellib/graphic/Painter.h"
@@ -15,22 +14,14 @@
 namespace ostrellib::ui {
 namespace {
 
-constexpr uint16_t kNoCompanionBit = 0x0002;
-
-// Strict: touching edges do not meet.
-bool Meets(const ScreenRect& a, const ScreenRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-ScreenRect Intersection(const ScreenRect& a, const ScreenRect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
+// A screen without this localisedMask bit has the companion screen behind it.
+constexpr uint16_t kNoCompanionScreenBit = 0x0002;
 
 // One drawing pass over widget trees.
-class TreeDrawer {
+class WidgetTreeDrawer {
 public:
-  TreeDrawer(ActrlSez& set, graphic::Painter& painter, const ScreenRect& frame, const ScreenRect& dirty,
-             const WidgetBase* pressed, bool pressedCursor)
+  WidgetTreeDrawer(ActrlSez& set, graphic::Painter& painter, const ScreenRect& frame, const ScreenRect& dirty,
+                   const WidgetBase* pressed, bool pressedCursor)
       : set_(set), painter_(painter), frame_(frame), dirty_(dirty), pressed_(pressed), pressedCursor_(pressedCursor) {}
 
   void Draw(WidgetBase& w, const ScreenRect& parent, const ScreenRect& clip, int32_t dx, int32_t dy);
@@ -50,22 +41,25 @@ private:
   WalkGuard guard_;
 };
 
-void TreeDrawer::Draw(WidgetBase& w, const ScreenRect& parent, const ScreenRect& clip, int32_t dx, int32_t dy) {
+void WidgetTreeDrawer::Draw(WidgetBase& w, const ScreenRect& parent, const ScreenRect& clip, int32_t dx, int32_t dy) {
   if ((w.flags & WidgetBase::kShown) == 0 || (w.flags & WidgetBase::kHidden) != 0 || !guard_.First(&w)) return;
   const WidgetRect laid = ComputeRect(w, parent.left, parent.top, parent.right - parent.left, parent.bottom - parent.top);
   const ScreenRect rect{laid.x + dx, laid.y + dy, laid.x + dx + laid.width, laid.y + dy + laid.height};
   // A whole-frame widget (a pop-up) is clipped by the frame alone.
   const bool wholeFrame = (w.flags & WidgetBase::kWholeFrame) != 0;
   ScreenRect c = wholeFrame ? frame_ : clip;
-  const bool drawn = Meets(c, dirty_) && Meets(rect, Intersection(c, dirty_));
+  ScreenRect visible = c;
+  RectIntersectInPlace(visible, dirty_);
+  const bool drawn = RectOverlaps(c, dirty_) && RectOverlaps(rect, visible);
   if (!drawn && !wholeFrame) return;
   if (drawn) {
-    c = Intersection(Intersection(c, dirty_), rect);
+    c = visible;
+    RectIntersectInPlace(c, rect);
     if (!wholeFrame) {
-      if (!Meets(rect, parent)) return;
-      c = Intersection(c, parent);
+      if (!RectOverlaps(rect, parent)) return;
+      RectIntersectInPlace(c, parent);
     }
-    if (w.type == kTypeScreen && (w.localisedMask & kNoCompanionBit) == 0) {
+    if (w.type == kTypeScreen && (w.localisedMask & kNoCompanionScreenBit) == 0) {
       if (WidgetBase* companion = Find(set_.companionScreenId)) Draw(*companion, frame_, frame_, 0, 0);
     } else {
       set_.RebindResources(w);
@@ -86,12 +80,12 @@ void TreeDrawer::Draw(WidgetBase& w, const ScreenRect& parent, const ScreenRect&
 }
 
 // The engine's pass over the dirty rectangle; the engine has a painter.
-TreeDrawer DrawerOf(A3Dengine& engine, ActrlSez& set, const ScreenRect& dirty) {
+WidgetTreeDrawer WidgetTreeDrawerOf(A3Dengine& engine, ActrlSez& set, const ScreenRect& dirty) {
   const A3Dengine::PressState& press = engine.Press();
   const A3Dengine::FrameView& frame = engine.FrameState();
-  return TreeDrawer(set, *engine.GetPainter(), {0, 0, frame.width, frame.height}, dirty,
-                    press.pressed != nullptr ? press.pressed->widget.get() : nullptr,
-                    (press.bits & A3Dengine::kPressCursor) != 0);
+  return WidgetTreeDrawer(set, *engine.GetPainter(), {0, 0, frame.width, frame.height}, dirty,
+                          press.pressed != nullptr ? press.pressed->widget.get() : nullptr,
+                          (press.bits & A3Dengine::kPressCursor) != 0);
 }
 
 } // namespace
@@ -99,7 +93,7 @@ TreeDrawer DrawerOf(A3Dengine& engine, ActrlSez& set, const ScreenRect& dirty) {
 void A3Dengine::DrawWidgetTree(ActrlSez& set, WidgetBase& widget, const ScreenRect& parent, const ScreenRect& dirty,
                                const ScreenRect& clip, int32_t dx, int32_t dy) {
   if (painter_ == nullptr) return;
-  DrawerOf(*this, set, dirty).Draw(widget, parent, clip, dx, dy);
+  WidgetTreeDrawerOf(*this, set, dirty).Draw(widget, parent, clip, dx, dy);
 }
 
 void A3Dengine::DrawScreens(const ScreenRect& dirty) {
@@ -108,7 +102,7 @@ void A3Dengine::DrawScreens(const ScreenRect& dirty) {
   const ScreenRect frame{0, 0, frame_.width, frame_.height};
   // One pass for all the screens: a widget two of them name (the companion
   // screen among them) is drawn once.
-  TreeDrawer drawer = DrawerOf(*this, *set, dirty);
+  WidgetTreeDrawer drawer = WidgetTreeDrawerOf(*this, *set, dirty);
   for (Aprvek* p = set->FirstDrawnScreen(); p != nullptr; p = p->Next()) {
     drawer.Draw(*static_cast<AcsBlok*>(p)->widget, frame, frame, 0, 0);
   }

@@ -6,9 +6,9 @@ namespace ostrellib::ui {
 namespace {
 
 // No honest nesting of widgets' tables comes near this many words.
-constexpr uint64_t kMaxWords = 0x3FFFFFFF;
+constexpr uint64_t kMaxQueueWords = 0x3FFFFFFF;
 
-enum FrameWord { kTableStart, kEventCode, kBindingCount, kCursor, kWordsUsed, kScreenId };
+enum QueueFrameWord { kFrameTableStart, kFrameEventCode, kFrameBindingCount, kFrameCursor, kFrameWordsUsed, kFrameScreenId };
 
 } // namespace
 
@@ -19,7 +19,7 @@ void ActionQueue::Reserve(uint32_t capacity) {
 bool ActionQueue::Append(const uint32_t* table, uint32_t count, uint32_t length) {
   if (table == nullptr || count == 0 || uint64_t{count} * 3 > length) return false;
   if (depth_ == 0) used_ = 0;
-  if (uint64_t{used_} + length + kTableSlack > kMaxWords) return false;
+  if (uint64_t{used_} + length + kTableSlack > kMaxQueueWords) return false;
   if (used_ + length > Capacity()) Reserve(used_ + length + kTableSlack);
   std::copy_n(table, length, words_.begin() + used_);
   tableStart_ = used_;
@@ -61,12 +61,12 @@ bool ActionQueue::SaveFrame(uint32_t screenId, FrameMark* frame) {
   ++depth_;
   if (used_ + kFrameWords > Capacity()) Reserve(Capacity() + kFrameGrowth);
   uint32_t* f = words_.data() + used_;
-  f[kTableStart] = tableStart_;
-  f[kEventCode] = eventCode;
-  f[kBindingCount] = bindingCount_;
-  f[kCursor] = cursor_;
-  f[kWordsUsed] = used_;
-  f[kScreenId] = screenId;
+  f[kFrameTableStart] = tableStart_;
+  f[kFrameEventCode] = eventCode;
+  f[kFrameBindingCount] = bindingCount_;
+  f[kFrameCursor] = cursor_;
+  f[kFrameWordsUsed] = used_;
+  f[kFrameScreenId] = screenId;
   *frame = FrameMark{used_, generation_};
   used_ += kFrameWords;
   // Nothing runs above the frame until a table is appended there.
@@ -78,16 +78,16 @@ bool ActionQueue::SaveFrame(uint32_t screenId, FrameMark* frame) {
 bool ActionQueue::RestoreFrame(FrameMark frame, uint32_t screenId) {
   if (depth_ > 0) --depth_;
   if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_ ||
-      words_[frame.position + kScreenId] != screenId) {
+      words_[frame.position + kFrameScreenId] != screenId) {
     Clear();
     return false;
   }
   const uint32_t* f = words_.data() + frame.position;
-  tableStart_ = f[kTableStart];
-  eventCode = f[kEventCode];
-  bindingCount_ = f[kBindingCount];
-  cursor_ = f[kCursor];
-  used_ = f[kWordsUsed];
+  tableStart_ = f[kFrameTableStart];
+  eventCode = f[kFrameEventCode];
+  bindingCount_ = f[kFrameBindingCount];
+  cursor_ = f[kFrameCursor];
+  used_ = f[kFrameWordsUsed];
   return true;
 }
 
