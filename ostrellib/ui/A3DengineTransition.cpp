@@ -57,9 +57,11 @@ void ComposeSlide(uint16_t* out, const uint16_t* before, const uint16_t* after, 
 
 bool A3Dengine::Transition(uint32_t effect, AcsBlok* newScreen, uint32_t previousScreenId) {
   ActrlSez* set = CurrentControlSet();
-  // Without a frame there is nothing to animate: the caller switches itself.
+  // Without a frame there is nothing to animate, and a screen that the new
+  // screen's own bindings show is part of this transition: in both cases
+  // the caller switches itself.
   if (transitionDurationMs_ <= 0 || effect >= kTransitionEffects || (newScreen == nullptr && previousScreenId == 0) ||
-      set == nullptr || frame_.pixels.empty()) {
+      set == nullptr || frame_.pixels.empty() || transitionRunning_ != 0) {
     return false;
   }
   const std::vector<uint16_t> before = frame_.pixels;

@@ -137,6 +137,23 @@ TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {
   }
 }
 
+TEST(EngineScreens, ScreensShowingEachOtherWhenShownStopAtTheNestingBound) {
+  lmv::testing::CaptureSink sink("A3Dengine");
+  ScreenWorld world;
+  Answer(world.engine);
+  world.Go(kHome);
+  world.engine.GoToScreen(world.set.FindOrLoad(kPing, 0, false));
+  // Each screen counts, then shows the other from its own bindings.
+  std::vector<std::string> expected;
+  for (uint32_t level = 0; level < ActionQueue::kMaxDepth; ++level) {
+    expected.push_back(Handled(kCount, {}, level % 2 == 0 ? kPing : kPong, true));
+  }
+  EXPECT_EQ(world.engine.Log(), expected);
+  EXPECT_TRUE(sink.Heard("nest deeper than 32 levels"));
+  EXPECT_EQ(world.engine.Actions().Depth(), 0u);
+  EXPECT_EQ(world.engine.Actions().WordsUsed(), 0u);
+}
+
 TEST(EngineScreens, RunWidgetActionsRunsTheBindingsOfCodeZeroAndComesBack) {
   ScreenWorld world;
   Answer(world.engine);
@@ -207,6 +224,27 @@ TEST(EngineScreens, TransitionsAreRefusedOrSwitchWithoutAnimation) {
     EXPECT_EQ(world.engine.FramePixels()[0], c.shown);
     EXPECT_EQ(world.engine.Log().size(), c.result && c.screen != 0 ? 1u : 0u) << "the new screen's own bindings";
   }
+}
+
+TEST(EngineScreens, AScreenShownByTheNewScreensBindingsSwitchesWithinTheTransition) {
+  ScreenWorld world;
+  Answer(world.engine);
+  world.Go(kHome);
+  world.engine.Frame(true);
+  const uint32_t presented = world.presenter.Presentations();
+  uint32_t now = 0;
+  world.engine.SetClock([&now] { return now += 100; });
+  world.engine.TransitionDurationMs() = 300;
+  // The chained screen slides in (effect 0) and shows the fading screen
+  // (effect 7) from its own bindings.
+  world.engine.GoToScreen(world.set.FindOrLoad(kChained, 0, false));
+  EXPECT_EQ(world.TopScreen(), kFade);
+  EXPECT_EQ(world.engine.Log(), (std::vector<std::string>{Handled(kCount, {}, kChained, true),
+                                                          Handled(kSettingsInit, {}, kFade, true)}));
+  EXPECT_EQ(world.engine.FramePixels()[0], kFade565);
+  EXPECT_EQ(world.presenter.Window().framePixels[0], kFade565);
+  EXPECT_GE(world.presenter.Presentations() - presented, 1u);
+  EXPECT_EQ(world.engine.TransitionRunning(), 0);
 }
 
 TEST(EngineScreens, WithDurationZeroTheScreenChangeSwitchesItself) {

@@ -24,6 +24,11 @@ namespace ostrellib::ui::testing {
 inline constexpr uint32_t kHome = 0x5C100001;
 inline constexpr uint32_t kSettings = 0x5C100002;
 inline constexpr uint32_t kFade = 0x5C100003;
+// Screens whose "DLGINIT" bindings show another screen: the chained one the
+// fading screen, ping and pong each other.
+inline constexpr uint32_t kChained = 0x5C100004;
+inline constexpr uint32_t kPing = 0x5C100005;
+inline constexpr uint32_t kPong = 0x5C100006;
 // Widgets of the home screen and of the pop-up.
 inline constexpr uint32_t kTitle = 0x5C200001;
 inline constexpr uint32_t kButton = 0x5C200002;
@@ -166,6 +171,11 @@ private:
     fade.Id(kFade).Type(11).Word(0x400000, 7).Pair(0x80000, kFadeColour, kFadeColour);
     container.Record(kFade, WithBindings(fade, {{kSettingsInit, kDialogInit, {}}}).Build());
 
+    for (auto [screen, next] : {std::pair{kChained, kFade}, std::pair{kPing, kPong}, std::pair{kPong, kPing}}) {
+      RecordWriter r;
+      r.Id(screen).Type(11).Word(0x400000, 0).Pair(0x80000, kSettingsColour, kSettingsColour);
+      container.Record(screen, WithBindings(r, {{kCount, kDialogInit, {}}, {next, kDialogInit, {}}}).Build());
+    }
     for (uint32_t handler : {kInit, kSave, kRefuse, kAfter, kNever, kSettingsInit, kCount}) {
       container.Record(handler, RecordWriter().Id(handler).Type(1).Build());
     }
