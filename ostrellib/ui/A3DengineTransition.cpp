@@ -42,12 +42,13 @@ void ComposeSlide(uint16_t* out, const uint16_t* before, const uint16_t* after, 
     return;
   }
   const uint32_t rest = height - offset;
+  auto row = [width](const uint16_t* picture, uint32_t y) { return picture + static_cast<size_t>(y) * width; };
   for (uint32_t y = 0; y < height; ++y) {
     const uint16_t* source;
     if (!reverse) {
-      source = y < rest ? before + static_cast<size_t>(y + offset) * width : after + static_cast<size_t>(y - rest) * width;
+      source = y < rest ? row(before, y + offset) : row(after, y - rest);
     } else {
-      source = y < offset ? after + static_cast<size_t>(y + rest) * width : before + static_cast<size_t>(y - offset) * width;
+      source = y < offset ? row(after, y + rest) : row(before, y - offset);
     }
     std::copy_n(source, width, out + static_cast<size_t>(y) * width);
   }

@@ -43,7 +43,8 @@ private:
 
 void WidgetTreeDrawer::Draw(WidgetBase& w, const ScreenRect& parent, const ScreenRect& clip, int32_t dx, int32_t dy) {
   if ((w.flags & WidgetBase::kShown) == 0 || (w.flags & WidgetBase::kHidden) != 0 || !guard_.First(&w)) return;
-  const WidgetRect laid = ComputeRect(w, parent.left, parent.top, parent.right - parent.left, parent.bottom - parent.top);
+  const WidgetRect laid =
+      ComputeRect(w, parent.left, parent.top, parent.right - parent.left, parent.bottom - parent.top);
   const ScreenRect rect{laid.x + dx, laid.y + dy, laid.x + dx + laid.width, laid.y + dy + laid.height};
   // A whole-frame widget (a pop-up) is clipped by the frame alone.
   const bool wholeFrame = (w.flags & WidgetBase::kWholeFrame) != 0;

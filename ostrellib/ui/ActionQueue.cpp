@@ -8,7 +8,15 @@ namespace {
 // No honest nesting of widgets' tables comes near this many words.
 constexpr uint64_t kMaxQueueWords = 0x3FFFFFFF;
 
-enum QueueFrameWord { kFrameTableStart, kFrameEventCode, kFrameBindingCount, kFrameCursor, kFrameWordsUsed, kFrameScreenId };
+// The six words of a saved frame, in order.
+enum QueueFrameWord {
+  kFrameTableStart,
+  kFrameEventCode,
+  kFrameBindingCount,
+  kFrameCursor,
+  kFrameWordsUsed,
+  kFrameScreenId,
+};
 
 } // namespace
 

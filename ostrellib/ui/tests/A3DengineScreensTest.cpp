@@ -33,7 +33,9 @@ std::string Handled(uint32_t action, const std::vector<uint32_t>& arguments, uin
   return line + "] widget " + Hex(widget) + " -> " + (handled ? "1" : "0");
 }
 
-std::vector<std::string> Repeated(const std::string& line, size_t times) { return std::vector<std::string>(times, line); }
+std::vector<std::string> Repeated(const std::string& line, size_t times) {
+  return std::vector<std::string>(times, line);
+}
 
 std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
