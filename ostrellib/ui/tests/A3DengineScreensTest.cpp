@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ostrellib/graphic/Presenter.h"
@@ -74,6 +75,7 @@ TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {
     uint32_t topScreen;
     bool popupOnHome;
     bool pending;  // the rest of the button's bindings stay queued
+    bool boundLogged = false;
   };
   const std::string after = Handled(kAfter, {}, kButton, true);
   const Case cases[] = {
@@ -105,7 +107,7 @@ TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {
       {"a macro naming itself stops at the nesting bound",
        {{kSelfMacro, kMouseUp, {}}, {kAfter, kMouseUp, {}}},
        Repeated(Handled(kCount, {}, kSelfMacro, true), ActionQueue::kMaxDepth),
-       kHome, false, false},
+       kHome, false, false, true},
       {"an action naming no widget ends the dispatch",
        {{kMissing, kMouseUp, {}}, {kAfter, kMouseUp, {}}},
        {},
@@ -129,13 +131,13 @@ TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {
     EXPECT_EQ(home.childCount > 0 && home.ChildIds()[home.childCount - 1] == kPopup, c.popupOnHome);
     if (c.popupOnHome) {
       EXPECT_EQ(world.W(kPopup)->parentId, kHome);
+      EXPECT_NE(world.W(kPopupLabel), nullptr) << "loaded with its subtree";
     }
     EXPECT_EQ(world.engine.Actions().WordsUsed() > 0, c.pending);
     EXPECT_EQ(world.engine.Actions().Depth(), 0u);
     // The walk's event code is back after a screen's own bindings ran.
     EXPECT_EQ(world.engine.Actions().eventCode, kMouseUp);
-    const bool bounded = c.log.size() == ActionQueue::kMaxDepth;
-    EXPECT_EQ(sink.Heard("nest deeper than 32 levels"), bounded);
+    EXPECT_EQ(sink.Heard("nest deeper than 32 levels"), c.boundLogged);
   }
 }
 
@@ -171,7 +173,6 @@ TEST(EngineScreens, RunWidgetActionsRunsTheBindingsOfCodeZeroAndComesBack) {
 
   EXPECT_FALSE(world.engine.RunWidgetActions(kMissing));
   EXPECT_EQ(world.engine.calls.size(), 2u);
-
 }
 
 TEST(EngineScreens, APeriodicWidgetRunsItsBindingsOfCodeZeroEachFrame) {
