@@ -175,6 +175,25 @@ TEST(EngineScreens, RunWidgetActionsRunsTheBindingsOfCodeZeroAndComesBack) {
   EXPECT_EQ(world.engine.calls.size(), 2u);
 }
 
+TEST(EngineScreens, TheEnginesOwnSetIsSearchedFirstOnlyWhenAsked) {
+  ScreenWorld world({{kMacro, kMouseUp, {}}});
+  Answer(world.engine);
+  world.engine.ReloadControlSet();
+  ActrlSez* own = world.engine.OwnControlSet();
+  ASSERT_NE(own, nullptr);
+  world.Go(kHome);
+
+  // A release runs the button's bindings (and the macro's) with the
+  // screens' set alone.
+  world.Release();
+  EXPECT_EQ(world.engine.calls.size(), 3u);
+  EXPECT_EQ(own->FindById(kMacro), nullptr);
+  EXPECT_EQ(own->FindById(kSave), nullptr);
+  // RunWidgetActions looks in the engine's own set first, and loads there.
+  EXPECT_TRUE(world.engine.RunWidgetActions(kZeroMacro));
+  EXPECT_NE(own->FindById(kSave), nullptr);
+}
+
 TEST(EngineScreens, APeriodicWidgetRunsItsBindingsOfCodeZeroEachFrame) {
   ScreenWorld world;
   Answer(world.engine);
