@@ -85,14 +85,17 @@ bool ActionQueue::SaveFrame(uint32_t screenId, FrameMark* frame) {
 
 bool ActionQueue::RestoreFrame(FrameMark frame, uint32_t screenId) {
   if (depth_ > 0) --depth_;
-  if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_ ||
-      words_[frame.position + kFrameScreenId] != screenId) {
+  if (frame.generation != generation_ || uint64_t{frame.position} + kFrameWords > used_) {
     Clear();
     return false;
   }
   const uint32_t* f = words_.data() + frame.position;
-  tableStart_ = f[kFrameTableStart];
   eventCode = f[kFrameEventCode];
+  if (f[kFrameScreenId] != screenId) {
+    Clear();
+    return false;
+  }
+  tableStart_ = f[kFrameTableStart];
   bindingCount_ = f[kFrameBindingCount];
   cursor_ = f[kFrameCursor];
   used_ = f[kFrameWordsUsed];

@@ -61,11 +61,11 @@ public:
   // none), {table start, event code, binding count, cursor, words used,
   // screen id}, one level deeper; false, saving nothing, at kMaxDepth.
   bool SaveFrame(uint32_t screenId, FrameMark* frame);
-  // Pops the frame together with everything above it, one level up. It is
-  // restored only when it was saved on `screenId` and the queue was not
-  // cleared since; otherwise the queue is cleared and the result is false:
-  // the walk it described was ended, or belongs to a screen no longer
-  // current.
+  // Pops the frame together with everything above it, one level up. Unless
+  // the queue was cleared since, the event code comes back; the walk is
+  // restored only when the frame was saved on `screenId`. Otherwise the
+  // queue is cleared and the result is false: the walk it described was
+  // ended, or belongs to a screen no longer current.
   bool RestoreFrame(FrameMark frame, uint32_t screenId);
 
   // The event code whose bindings run (0: the bindings of code 0).

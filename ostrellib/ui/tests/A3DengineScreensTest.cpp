@@ -65,6 +65,7 @@ TEST(EngineScreens, AScreenShownRunsItsDialogInitBindings) {
   graphic::PointerEvent left;
   EXPECT_FALSE(world.presenter.NextPointerEvent(left)) << "taps made before the change are dropped";
   EXPECT_EQ(world.engine.Actions().Depth(), 0u);
+  EXPECT_EQ(world.engine.Actions().eventCode, 0u) << "the caller's event code is back";
 }
 
 TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {

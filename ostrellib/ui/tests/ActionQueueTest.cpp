@@ -185,7 +185,10 @@ TEST(ActionQueue, AFrameOfAnotherScreenOrOfAClearedQueueIsNotRestored) {
       ASSERT_TRUE(outer.AppendTo(q));
       ASSERT_TRUE(q.SaveFrame(7, &later));
     }
+    q.eventCode = 3;
     EXPECT_FALSE(q.RestoreFrame(frame, cleared ? 7 : 8));
+    // The event code comes back with a frame that is still there.
+    EXPECT_EQ(q.eventCode, cleared ? 3u : 0u);
     EXPECT_EQ(q.WordsUsed(), 0u);
     EXPECT_EQ(q.Depth(), cleared ? 1u : 0u);
     EXPECT_FALSE(q.Next(&b));
