@@ -118,9 +118,8 @@ struct CameraState {
   uint8_t tilted = 0;
   int32_t pitch = 0;          // degrees, 0 when flat
   int32_t excess = 0;         // scale minus perspective base
-  // Screen rows of the view rectangle's top and of the horizon (the horizon
-  // row is the top when the view shows no sky); rows above the horizon
-  // show sky.
+  // The screen row of the horizon (may lie above the view; the view's top
+  // row when flat) and how many rows of the view lie above it, showing sky.
   int32_t horizon = 0;
   int32_t skyRows = 0;
   // The view direction: sine and cosine of the heading x 2^24.
@@ -257,8 +256,8 @@ public:
   void ApplyView();
   GeoRect VisibleRect(uint32_t marginPercent);
   void AnimateStep();
-  // Starts a zoom animation towards the target, or a rotation towards the
-  // target heading (step +1 or -1; 0 stops).
+  // Starts a zoom animation towards the target (a sub-level a step), or a
+  // rotation towards the target heading by `step` degrees a step.
   void StartZoom(int32_t targetLayer, int32_t targetSubLevel);
   void StartRotation(int32_t targetHeading, int32_t step);
   // The minimum zoom from the view height and the skin of the screens' set.

@@ -1,15 +1,21 @@
 // The engine's frame over a control set written as records: the frame
 // divider, the dirty rectangle cleared (with the map's background when the
-// map is shown) and redrawn, and one presentation per frame that changed.
+// map is shown) and redrawn, and one presentation per frame that changed;
+// over a written map: the area loaded a step per frame and the entries
+// regeneralised for a new layer in idle frames.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "ostrellib/address/MapSet.h"
+#include "ostrellib/address/tests/MapFixtures.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/ui/A3Dengine.h"
+#include "ostrellib/ui/DisplayList.h"
 #include "ostrellib/ui/tests/ControlSetFixture.h"
 #include "tests/display/EngineTestSupport.h"
+#include "tests/maps/MapWriter.h"
 
 namespace ostrellib::ui::testing {
 namespace {
@@ -98,6 +104,108 @@ TEST_F(EngineFrameTest, TheFrameDividerSkipsFrames) {
     EXPECT_EQ(harness.engine.FrameCounter(), c.drawn);
     EXPECT_EQ(harness.presenter.Presentations(), c.drawn);
   }
+}
+
+
+// An engine that counts the entries it is asked to make marks for.
+class CountingEngine : public display_testing::TestEngine {
+public:
+  void CreateElementMarks(AesBlok& entry) override {
+    ++marked;
+    TestEngine::CreateElementMarks(entry);
+  }
+  int marked = 0;
+};
+
+class EngineLoadingTest : public ::testing::Test {
+protected:
+  static constexpr int32_t kLon = 10000000;
+  static constexpr uint32_t kLat = 20000000;
+  static constexpr uint32_t kRoads = 12;
+
+  void SetUp() override {
+    map_fixtures::InstallMapMemory();
+    map_writer::MapParams params;
+    params.mapTag = 1;
+    params.treeFlag = 1;
+    params.bounds = map_writer::MapBounds{kLon, kLat, kLon + 400000, kLat + 400000};
+    map_writer::GrafWriter graf(params);
+    map_writer::TreeNodeSpec root;
+    root.rect = params.bounds;
+    root.fieldA = 15;
+    root.fieldB = 0;
+    root.fieldC = 15;
+    root.first = 0;
+    for (uint32_t i = 0; i < kRoads; ++i) {
+      map_writer::ElementSpec road;
+      road.kind = 0xA2;
+      road.kind2 = 0xF0;
+      road.flags = 0x04;
+      road.id = 1 + i;
+      const int32_t x = kLon + 150000 + int32_t(i) * 5000;
+      const uint32_t y = kLat + 200000;
+      road.shape = map_writer::Shape::Line({{x, y}, {x + 2000, y + 300}, {x + 4000, y}});
+      graf.Add(road);
+    }
+    root.end = uint32_t(graf.Data().size());
+    map_writer::MapArchiveWriter writer(params);
+    writer.SetSection(map_writer::Tag("GRAF"), graf.Data());
+    writer.SetSection(map_writer::Tag("TREE"), map_writer::EncodeTree(root, params.categoryCount));
+    map_ = map_fixtures::OpenWrittenMap(writer);
+    ASSERT_NE(map_, nullptr);
+    ASSERT_TRUE(maps_.Add(map_.get()));
+    SetMapSet(&maps_);
+
+    engine_.CreateFrame(kWidth, kHeight);
+    engine_.SetViewRect(0, 0, kWidth, kHeight, nullptr);
+    engine_.View().mapShown = 1;
+    engine_.LoadingBudgetMs() = 1000;
+    const GeoPoint centre{kLon + 200000, kLat + 200000};
+    engine_.SetView(&centre, 0, 5, 0, true);
+  }
+  void TearDown() override { SetMapSet(nullptr); }
+
+  std::unique_ptr<MapArchive> map_;
+  MapSet maps_;
+  CountingEngine engine_;
+};
+
+TEST_F(EngineLoadingTest, TheAreaLoadsInFramesAndIsRegeneralisedWhenIdle) {
+  engine_.MapViewEnabled() = 0;
+  engine_.Frame(false);
+  EXPECT_EQ(engine_.GetDisplayList()->Count(), 0u) << "no loading while the map view is off";
+  engine_.MapViewEnabled() = 1;
+
+  engine_.View().viewChanged = 0;
+  for (int frame = 0; frame < 10 && (engine_.Loader().Pending() || engine_.Loader().Active()); ++frame) {
+    engine_.Frame(false);
+  }
+  ASSERT_EQ(engine_.GetDisplayList()->Count(), kRoads);
+  EXPECT_EQ(engine_.marked, int(kRoads));
+  EXPECT_EQ(engine_.View().viewChanged, 1) << "loading changed the view";
+
+  // Another layer: once nothing loads, idle frames rebuild the entries'
+  // shapes for it, a limited number a frame.
+  engine_.SetView(nullptr, A3Dengine::kHeadingNone, 7, 0, true);
+  for (int frame = 0; frame < 10 && (engine_.Loader().Pending() || engine_.Loader().Active()); ++frame) {
+    engine_.Frame(false);
+  }
+  engine_.Regeneralise().limit = 5;
+  engine_.ArmRegeneralisation();
+  engine_.View().viewChanged = 0;
+  auto atLayer = [this] {
+    uint32_t n = 0;
+    for (AesBlok* e = engine_.GetDisplayList()->Head(); e != nullptr; e = DisplayList::NextEntry(e)) {
+      n += e->Level() == 7 ? 1 : 0;
+    }
+    return n;
+  };
+  const uint32_t before = atLayer();
+  engine_.Frame(false);
+  EXPECT_EQ(atLayer(), before + 5);
+  EXPECT_EQ(engine_.View().viewChanged, 1);
+  for (int frame = 0; frame < 5; ++frame) engine_.Frame(false);
+  EXPECT_EQ(atLayer(), kRoads);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ostrellib/graphic/Mercator.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/ControlSet.h"
 #include "ostrellib/ui/MapScale.h"
@@ -377,6 +378,51 @@ TEST_F(EngineViewTest, AnimationsStopAtTheLimits) {
   for (int step = 0; step < 5 && view().zoomStep != 0; ++step) engine().AnimateStep();
   EXPECT_EQ(view().zoomStep, 0);
   EXPECT_EQ(view().subLevel, 5);
+}
+
+// The camera tilts at the nearest sub-levels only; its near point lies
+// below the centre on the screen, so south of it when north is up.
+TEST_F(EngineViewTest, TheCameraTiltsNearTheGroundOnly) {
+  const GeoPoint centre = At(50000000);
+  for (int32_t subLevel = 0; subLevel < 8; ++subLevel) {
+    SCOPED_TRACE(subLevel);
+    engine().SetView(&centre, 0, 0, subLevel, true);
+    engine().ApplyView();
+    engine().SetupCamera(view().viewRect);
+    const CameraState& camera = engine().Camera();
+    EXPECT_EQ(camera.tilted, subLevel < 7 ? 1 : 0);
+    EXPECT_EQ(camera.pitch, PitchDegrees(ScaleOf(0, subLevel), kDefaultPerspectiveBase));
+    EXPECT_EQ(camera.directionY, 1 << 24);  // heading 0: straight north
+    EXPECT_EQ(camera.skyRows, 0) << "the horizon lies above the view at every pitch up to 60 degrees";
+    if (camera.tilted != 0) {
+      EXPECT_LT(camera.horizon, 0);
+      EXPECT_LT(camera.nearPoint.Lat(), camera.centre.Lat());
+      EXPECT_NEAR(camera.nearPoint.lon, camera.centre.lon, 12);  // the same column, within two pixels
+      EXPECT_EQ(engine().RowScale(0, 16), camera.horizon + 66);
+      EXPECT_EQ(engine().RowScale(2, 16), camera.horizon - (16 * (camera.horizon + 66)) / 40 + 66);
+      EXPECT_EQ(engine().RowScale(7, 16), 0);
+    } else {
+      EXPECT_EQ(engine().RowScale(0, 16), 0);
+    }
+  }
+  engine().SetView(&centre, 90, 0, 0, true);  // east: the near point lies west
+  engine().ApplyView();
+  engine().SetupCamera(view().viewRect);
+  EXPECT_LT(engine().Camera().nearPoint.lon, engine().Camera().centre.lon);
+}
+
+// Beyond the Mercator range the centre is brought back to the range's edge.
+TEST_F(EngineViewTest, TheCentreStaysInsideTheMercatorRange) {
+  const GeoPoint nearPole = At(50000000, kGeoNorthPole - 100);
+  engine().SetView(&nearPole, 0, 5, 0, true);
+  EXPECT_LE(view().centre.Lat(), static_cast<int32_t>(kEquator) + kMercatorLatitudeLimit);
+  EXPECT_LE(view().latitudeRange[0], static_cast<uint32_t>(view().centre.Lat()));
+  EXPECT_GE(view().latitudeRange[1], static_cast<uint32_t>(view().centre.Lat()));
+  const GeoPoint equator = At(50000000);
+  engine().SetView(&equator, 0, 5, 0, true);
+  EXPECT_EQ(view().centre, equator);
+  EXPECT_LT(view().latitudeRange[0], kEquator);
+  EXPECT_GT(view().latitudeRange[1], kEquator);
 }
 
 TEST_F(EngineViewTest, TheMemoryCheckRunsAtMostEveryTwoSeconds) {
