@@ -415,5 +415,36 @@ TEST(EngineScreens, AWidgetTreeNamingAnAncestorIsDrawnOnce) {
   EXPECT_EQ(painter.Lines("FillRect").size(), 3u);
 }
 
+TEST(EngineScreens, AScreenHasTheCompanionScreenDrawnBehindItUnlessItOptsOut) {
+  constexpr uint32_t kBehind = 0x5C700001, kFront = 0x5C700002;
+  struct Case {
+    const char* name;
+    uint16_t localised;  // the front screen's localisedMask
+    std::vector<std::string> fills;
+  };
+  const std::string behind = "fill=FF00FF00", front = "fill=FFFF0000";
+  const Case cases[] = {
+      {"drawn behind", 0, {behind, front}},
+      {"bit 0x0002 opts out", 0x0002, {front}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenWorld world;
+    world.container.Record(kBehind, RecordWriter().Id(kBehind).Type(11).Pair(0x80000, 0xFF00FF00, 0xFF00FF00).Build());
+    world.container.Record(kFront, RecordWriter().Id(kFront).Type(11).Localised(c.localised)
+                                       .Pair(0x80000, 0xFFFF0000, 0xFFFF0000).Build());
+    world.container.Open(false, graphic::kFourthContainer);
+    ASSERT_NE(world.set.LoadWidget(kBehind, 0), nullptr);
+    world.set.companionScreenId = kBehind;
+    world.set.ShowScreen(kFront, 0);
+    display_testing::RecordingPainter painter;
+    world.engine.SetPainter(&painter);
+    world.engine.DrawScreens({0, 0, ScreenWorld::kWidth, ScreenWorld::kHeight});
+    std::vector<std::string> fills;
+    for (const std::string& line : painter.Lines("FillRect ")) fills.push_back(line.substr(line.find("fill="), 13));
+    EXPECT_EQ(fills, c.fills);
+  }
+}
+
 } // namespace
 } // namespace ostrellib::ui::testing
