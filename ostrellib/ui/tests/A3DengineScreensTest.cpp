@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ostrellib/graphic/Presenter.h"
+#include "ostrellib/ui/EditBox.h"
 #include "ostrellib/ui/EngineWidgetServices.h"
 #include "ostrellib/ui/tests/EngineScreensFixture.h"
 #include "tests/display/RecordingPainter.h"
@@ -443,6 +444,31 @@ TEST(EngineScreens, AScreenHasTheCompanionScreenDrawnBehindItUnlessItOptsOut) {
     std::vector<std::string> fills;
     for (const std::string& line : painter.Lines("FillRect ")) fills.push_back(line.substr(line.find("fill="), 13));
     EXPECT_EQ(fills, c.fills);
+  }
+}
+
+TEST(EngineScreens, ThePressedEditBoxDrawsItsCaretWhenTheCursorIsOn) {
+  constexpr uint32_t kForm = 0x5C800001, kEdit = 0x5C800002;
+  for (bool cursor : {true, false}) {
+    SCOPED_TRACE(cursor);
+    ScreenWorld world;
+    world.container.Record(kForm, RecordWriter().Id(kForm).Type(11).Children({kEdit}).Build());
+    world.container.Record(kEdit, RecordWriter().Id(kEdit).Type(14).Size(80, 20).Position(10, 10).Build());
+    world.container.Open(false, graphic::kFourthContainer);
+    world.set.ShowScreen(kForm, 0);
+    auto* edit = dynamic_cast<EditBox*>(world.W(kEdit));
+    ASSERT_NE(edit, nullptr);
+    edit->SetEditText("abc");
+    edit->editFlags |= EditBox::kActive;
+    world.engine.Press().pressed = world.set.FindById(kEdit);
+    world.engine.Press().bits = cursor ? A3Dengine::kPressCursor : 0;
+    display_testing::RecordingPainter painter;
+    world.engine.SetPainter(&painter);
+    world.engine.DrawScreens({0, 0, ScreenWorld::kWidth, ScreenWorld::kHeight});
+    // The caret: a one-pixel column over the box's height at the text's start.
+    const auto lines = painter.Lines("FillRect 10,10,11,30 ");
+    EXPECT_EQ(lines.size(), cursor ? 1u : 0u);
+    world.engine.Press().pressed = nullptr;
   }
 }
 
