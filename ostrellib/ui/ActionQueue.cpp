@@ -26,12 +26,12 @@ void ActionQueue::Reserve(uint32_t capacity) {
 
 bool ActionQueue::Append(const uint32_t* table, uint32_t count, uint32_t length) {
   if (table == nullptr || count == 0 || uint64_t{count} * 3 > length) return false;
-  if (depth_ == 0) used_ = 0;
-  if (uint64_t{used_} + length + kTableSlack > kMaxQueueWords) return false;
-  if (used_ + length > Capacity()) Reserve(used_ + length + kTableSlack);
-  std::copy_n(table, length, words_.begin() + used_);
-  tableStart_ = used_;
-  used_ += length;
+  const uint32_t start = depth_ == 0 ? 0 : used_;
+  if (uint64_t{start} + length + kTableSlack > kMaxQueueWords) return false;
+  if (start + length > Capacity()) Reserve(start + length + kTableSlack);
+  std::copy_n(table, length, words_.begin() + start);
+  tableStart_ = start;
+  used_ = start + length;
   bindingCount_ = count;
   cursor_ = 0;
   return true;
