@@ -213,6 +213,55 @@ TEST_F(EngineMemoryTest, TheOwnSetsIdleSoundsGoFirst) {
   EXPECT_EQ(W(kIdle)->SoundClip(), nullptr);
 }
 
+// The first map widget (flag 0x200) of the shown screens gives the view
+// rectangle and shows the map; without one the view keeps its rectangle
+// once a map widget fixed it, else takes the whole frame.
+class EngineScreenViewTest : public testing::ControlSetFixture {
+protected:
+  static constexpr uint32_t kScreen = 0x1001, kMap = 0x100;
+
+  EngineScreenViewTest() {
+    container_.Record(kScreen, Screen(kScreen, {kMap, A3Dengine::kMapWidgetId}));
+    container_.Record(kMap, testing::RecordWriter().Id(kMap).Type(kTypeMap).Size(200, 100).Position(30, 40).Build());
+    container_.Record(A3Dengine::kMapWidgetId,
+                      testing::RecordWriter().Id(A3Dengine::kMapWidgetId).Type(8).Size(50, 60).Position(5, 6).Build());
+    Open();
+    set_.ShowScreen(kScreen, 0);
+  }
+  static ScreenRect RectOf(const WidgetRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+  static void ExpectRect(const ScreenRect& actual, const ScreenRect& expected) {
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.right, expected.right);
+    EXPECT_EQ(actual.bottom, expected.bottom);
+  }
+
+  EngineHarness harness_{480, 272};
+};
+
+TEST_F(EngineScreenViewTest, TheMapWidgetGivesTheViewRectangle) {
+  A3Dengine& engine = harness_.engine;
+  const ScreenRect map = RectOf(set_.ScreenRect(*W(kMap)));
+  ASSERT_LT(map.left, map.right);
+  ASSERT_LT(map.right - map.left, 480) << "a rectangle other than the whole frame";
+
+  W(kMap)->flags |= WidgetBase::kMapWidget;
+  engine.ConfigureViewForScreen();
+  ExpectRect(engine.View().viewRect, map);
+  ExpectRect(engine.View().mapWidgetRect, RectOf(set_.ScreenRect(*W(A3Dengine::kMapWidgetId))));
+  EXPECT_EQ(engine.View().mapShown, 1);
+  EXPECT_EQ(engine.View().viewRectFixed, 1);
+
+  W(kMap)->flags &= ~WidgetBase::kMapWidget;  // a screen without a map
+  engine.ConfigureViewForScreen();
+  EXPECT_EQ(engine.View().mapShown, 0);
+  EXPECT_EQ(engine.View().viewChanged, 0);
+  ExpectRect(engine.View().viewRect, map);  // fixed by the map widget before
+  engine.View().viewRectFixed = 0;
+  engine.ConfigureViewForScreen();
+  ExpectRect(engine.View().viewRect, ScreenRect{0, 0, 480, 272});
+}
+
 // Releasing the pressed widget ends an edit box's selection and keeps only
 // the redraw request of the press state; a held list settles on its page.
 TEST_F(EngineMemoryTest, ReleasingThePressedAndHeldWidgets) {
