@@ -143,6 +143,18 @@ TEST(EngineScreens, EachKindOfActionWidgetDoesItsPart) {
   }
 }
 
+TEST(EngineScreens, BindingsLeftQueuedByAScreenChangeRunWhenResumed) {
+  ScreenWorld world({{kSettings, kMouseUp, {}}, {kAfter, kMouseUp, {}}});
+  Answer(world.engine);
+  world.Go(kHome);
+  world.Release();
+  world.engine.calls.clear();
+  // Running what is queued, without queueing anything.
+  world.engine.RunActions(false, world.W(kButton), false, true, true);
+  EXPECT_EQ(world.engine.Log(), (std::vector<std::string>{Handled(kAfter, {}, kButton, true)}));
+  EXPECT_EQ(world.engine.Actions().WordsUsed(), 0u);
+}
+
 TEST(EngineScreens, ScreensShowingEachOtherWhenShownStopAtTheNestingBound) {
   lmv::testing::CaptureSink sink("A3Dengine");
   ScreenWorld world;
