@@ -36,6 +36,7 @@
 #include "ostrellib/geomath/GeoRect.h"
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/ui/ActionQueue.h"
 #include "ostrellib/ui/AreaLoader.h"
 #include "ostrellib/ui/MapDrawingState.h"
 #include "ostrellib/ui/MapStyle.h"
@@ -237,6 +238,10 @@ public:
   // DrawWidgetTree for each shown screen from the first one drawn, with the
   // frame as parent rectangle and clip.
   void DrawScreens(const ScreenRect& dirty);
+  // The bindings of a periodic (type 9) widget, from its Update: those of
+  // event code 0, run as RunActions(false, widget, true, true, false).
+  void RunTimerActions(WidgetBase& widget);
+  ActionQueue& Actions() { return actionQueue_; }
   void ReleasePressed();
   void ReleaseHeld();
   void ReloadControlSet();
@@ -416,6 +421,15 @@ private:
   graphic::Painter* painter_ = nullptr;
   uint8_t frameChanged_ = 0;
   // ---- actions and screens ----
+  // The action widget of a binding: the engine's own set first when asked,
+  // then the screens' set (loaded there with the caller as parent).
+  AcsBlok* FindActionWidget(ActrlSez& set, bool engineSetFirst, uint32_t actionId, uint32_t callerId);
+  // Shows the screen over the previous one, configures the view for it and
+  // runs its "DLGINIT" bindings.
+  void ShowScreenAndInit(ActrlSez& set, uint32_t screenId, uint32_t previousScreenId);
+  // The frames of a sliding transition up to the full extent.
+  void Slide(uint32_t effect, const std::vector<uint16_t>& before, const std::vector<uint16_t>& after);
+  ActionQueue actionQueue_;
   // ---- the engine's own control set ----
   std::unique_ptr<ActrlSez> ownControlSet_;
   // ---- display list and element map ----

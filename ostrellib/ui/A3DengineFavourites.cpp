@@ -35,9 +35,7 @@ void A3Dengine::DrawFavourites() {
     // This thread becomes the store's owner; the store's changes run the
     // engine's widget.
     favouriteMarks_->BindStore(store);
-#if LMV_ENGINE_RUNS_ACTIONS
     favouriteMarks_->SetChangedAction([this] { RunWidgetActions(kFavouritesChangedWidget); });
-#endif
   }
   store->ServeMapCalls();
 
