@@ -22,6 +22,9 @@
 //
 // Threads: everything runs on the thread that owns the view. The busy event
 // is the only object another thread may change; ReloadControlSet polls it.
+// A closing of the favourites' categories asked from another thread is
+// handed to this thread and served at the start of the next frame
+// (ServeFavouriteCalls).
 #pragma once
 
 #include <array>
