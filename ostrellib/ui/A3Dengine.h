@@ -43,6 +43,7 @@
 #include "ostrellib/ui/AreaLoader.h"
 #include "ostrellib/ui/MapDrawingState.h"
 #include "ostrellib/ui/MapStyle.h"
+#include "ostrellib/ui/ScreenRects.h"
 #include "ostrellib/ui/ShieldStyle.h"
 #include "ostrellib/ui/WidgetLayout.h"
 
@@ -503,12 +504,6 @@ private:
   int32_t debugConsoleRow_ = -1;
   std::function<uint32_t()> clock_;
 };
-
-// Strict overlap of two screen rectangles: b.left < a.right, b.top <
-// a.bottom, a.left < b.right and a.top < b.bottom.
-bool RectOverlaps(const ScreenRect& a, const ScreenRect& b);
-// a becomes the intersection: the larger left and top, the smaller right and bottom.
-void RectIntersectInPlace(ScreenRect& a, const ScreenRect& b);
 
 // ---- Process-wide objects -------------------------------------------------------------
 

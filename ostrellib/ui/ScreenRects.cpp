@@ -1,7 +1,6 @@
-// The rectangle helpers of the engine's frame and map drawing.
-#include <algorithm>
+#include "ostrellib/ui/ScreenRects.h"
 
-#include "ostrellib/ui/A3Dengine.h"
+#include <algorithm>
 
 namespace ostrellib::ui {
 

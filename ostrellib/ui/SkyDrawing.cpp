@@ -6,6 +6,7 @@
 #include "ostrellib/graphic/Image.h"
 #include "ostrellib/graphic/Painter.h"
 #include "ostrellib/ui/MapMark.h"
+#include "ostrellib/ui/ScreenRects.h"
 
 namespace ostrellib::ui {
 
@@ -39,9 +40,9 @@ private:
   int32_t cos_;
 };
 
-ScreenRect Intersect(const ScreenRect& a, const ScreenRect& b) {
-  return ScreenRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                    std::min(a.bottom, b.bottom)};
+ScreenRect Intersect(ScreenRect a, const ScreenRect& b) {
+  RectIntersectInPlace(a, b);
+  return a;
 }
 
 }  // namespace
