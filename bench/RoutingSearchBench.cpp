@@ -79,7 +79,9 @@ void BM_RouteSearch(benchmark::State& state) {
     options.directedSegments = 1u << log2;
     road_network::OverlayOptions overlay;
     overlay.profileMask = 0x01;
-    overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", 2500);
+    overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", overlay.denseProduct);
+    overlay.witnessSettleLimit = EnvNumber("LMV_ROUTING_BENCH_WITNESS", overlay.witnessSettleLimit);
+    overlay.estimateSettleLimit = EnvNumber("LMV_ROUTING_BENCH_ESTIMATE", overlay.estimateSettleLimit);
     const auto buildStart = std::chrono::steady_clock::now();
     routing_test::OpenNetwork maps(road_network::Network::Generate(options), "bench_" + std::to_string(log2), true,
                                    overlay);

@@ -241,10 +241,14 @@ Network Network::Generate(const NetworkOptions& options) {
 
 namespace {
 
-struct Arc {
+// An arc's costs by profile slot: one slot when the overlay is built for one
+// profile (an arc then takes 16 bytes, which keeps the witness searches'
+// scans short), else a slot per profile.
+template <int P>
+struct ArcOf {
   uint32_t other;
   uint32_t middle;  // kNone: an edge of the road network
-  Costs cost;
+  std::array<uint32_t, P> cost;
   uint32_t hops = 1;  // road network edges the arc stands for
 };
 
@@ -295,8 +299,100 @@ std::vector<std::pair<uint32_t, uint32_t>> CostGroups(const Costs& cost) {
   return groups;
 }
 
+// A 4-ary min-heap of vertices by key with decrease-key: a vertex is in it
+// at most once, its place kept by vertex, so a search pushes no stale items.
+class VertexHeap {
+public:
+  explicit VertexHeap(uint32_t vertices) : place_(vertices, kNone) {}
+
+  bool Empty() const { return items_.empty(); }
+
+  void Clear() {
+    for (const Item& item : items_) {
+      place_[item.vertex] = kNone;
+    }
+    items_.clear();
+  }
+
+  // Inserts v, or lowers its key when it is in the heap already.
+  void Push(uint32_t v, uint32_t key) {
+    uint32_t at = place_[v];
+    if (at == kNone) {
+      at = static_cast<uint32_t>(items_.size());
+      items_.push_back(Item{key, v});
+    }
+    SiftUp(at, Item{key, v});
+  }
+
+  // Removes and returns the item with the least key.
+  std::pair<uint32_t, uint32_t> Pop() {
+    const Item top = items_[0];
+    place_[top.vertex] = kNone;
+    const Item last = items_.back();
+    items_.pop_back();
+    if (!items_.empty()) {
+      SiftDown(last);
+    }
+    return {top.key, top.vertex};
+  }
+
+private:
+  struct Item {
+    uint32_t key;
+    uint32_t vertex;
+  };
+
+  void SiftUp(uint32_t at, Item item) {
+    while (at > 0) {
+      const uint32_t parent = (at - 1) / 4;
+      if (items_[parent].key <= item.key) {
+        break;
+      }
+      Put(at, items_[parent]);
+      at = parent;
+    }
+    Put(at, item);
+  }
+
+  void SiftDown(Item item) {
+    const uint32_t size = static_cast<uint32_t>(items_.size());
+    uint32_t at = 0;
+    for (;;) {
+      const uint32_t first = 4 * at + 1;
+      if (first >= size) {
+        break;
+      }
+      uint32_t best = first;
+      const uint32_t end = std::min(first + 4, size);
+      for (uint32_t c = first + 1; c < end; ++c) {
+        if (items_[c].key < items_[best].key) {
+          best = c;
+        }
+      }
+      if (items_[best].key >= item.key) {
+        break;
+      }
+      Put(at, items_[best]);
+      at = best;
+    }
+    Put(at, item);
+  }
+
+  void Put(uint32_t at, Item item) {
+    items_[at] = item;
+    place_[item.vertex] = at;
+  }
+
+  std::vector<Item> items_;
+  std::vector<uint32_t> place_;
+};
+
+template <int P>
 class Contraction {
 public:
+  using SlotCosts = std::array<uint32_t, P>;
+  using Arc = ArcOf<P>;
+
   Contraction(const Network& network, uint32_t map, const OverlayOptions& options)
       : network_(network), map_(map), options_(options) {
     const auto& list = network.maps[map].segments;
@@ -308,10 +404,15 @@ public:
     rank_.assign(n_, kNone);
     distance_.assign(n_, kInfinity);
     target_.assign(n_, 0);
+    heap_ = VertexHeap(n_);
     for (int p = 0; p < kProfiles; ++p) {
       if ((options.profileMask >> p) & 1) {
         profiles_.push_back(p);
+        slots_.push_back(P == 1 ? 0 : p);
       }
+    }
+    if (P == 1 && profiles_.size() > 1) {
+      throw std::logic_error("one cost slot for several profiles");
     }
     for (uint32_t v = 0; v < n_; ++v) {
       const uint32_t directed = Global(v);
@@ -324,10 +425,10 @@ public:
         Arc arc{Local(next), kNone, {}, 1};
         arc.cost.fill(kInfinity);
         bool any = false;
-        for (int p : profiles_) {
-          const uint32_t c = network.MoveCost(directed, next, static_cast<uint32_t>(p));
+        for (size_t i = 0; i < profiles_.size(); ++i) {
+          const uint32_t c = network.MoveCost(directed, next, static_cast<uint32_t>(profiles_[i]));
           if (c != kInfinity) {
-            arc.cost[p] = std::min(c, kLargestStoredCost);
+            arc.cost[slots_[i]] = std::min(c, kLargestStoredCost);
             any = true;
           }
         }
@@ -431,12 +532,12 @@ public:
     for (uint32_t v = 0; v < n_; ++v) {
       for (const Arc& arc : out_[v]) {
         if (arc.other != v && higher(v, arc.other)) {
-          edges[v].push_back(Edge{arc.other, 1, arc.middle, arc.cost});
+          edges[v].push_back(Edge{arc.other, 1, arc.middle, ByProfile(arc.cost)});
         }
       }
       for (const Arc& arc : in_[v]) {
         if (arc.other != v && higher(v, arc.other)) {
-          edges[v].push_back(Edge{arc.other, 2, arc.middle, arc.cost});
+          edges[v].push_back(Edge{arc.other, 2, arc.middle, ByProfile(arc.cost)});
         }
       }
       if (edges[v].size() > 4095) {
@@ -506,6 +607,15 @@ public:
   }
 
 private:
+  Costs ByProfile(const SlotCosts& cost) const {
+    Costs full;
+    full.fill(kInfinity);
+    for (size_t i = 0; i < profiles_.size(); ++i) {
+      full[profiles_[i]] = cost[slots_[i]];
+    }
+    return full;
+  }
+
   // Nested dissection of the grid by junction coordinates: the segments on
   // a separator line come after everything on either side of it.
   std::vector<uint32_t> DissectionOrder() {
@@ -578,54 +688,97 @@ private:
   }
 
   // Distances from `source` in the remaining graph without `skip`, for one
-  // profile, until `bound`, the settle limit or every vertex marked with
-  // `targetMark_` settled (`targets` of them).
-  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t bound, uint32_t targets, uint32_t limit) {
+  // profile, until every target (`targets_`, each with the cost of its path
+  // through `skip`) is settled, the next vertex lies beyond the dearest
+  // target still open, or the settle limit is reached.
+  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t limit) {
     for (uint32_t t : touched_) {
       distance_[t] = kInfinity;
     }
     touched_.clear();
-    using Item = std::pair<uint32_t, uint32_t>;
-    heap_.clear();
-    const auto later = std::greater<Item>();
+    heap_.Clear();
+    uint32_t open = static_cast<uint32_t>(targets_.size());
+    uint32_t bound = 0;
+    for (const auto& target : targets_) {
+      bound = std::max(bound, target.via);
+    }
     distance_[source] = 0;
     touched_.push_back(source);
-    heap_.emplace_back(0, source);
+    heap_.Push(source, 0);
     uint32_t settled = 0;
-    while (!heap_.empty()) {
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      const auto [d, v] = heap_.back();
-      heap_.pop_back();
-      if (d != distance_[v]) {
-        continue;
-      }
+    while (!heap_.Empty()) {
+      const auto [d, v] = heap_.Pop();
       if (d > bound || ++settled > limit) {
         break;
       }
-      if (target_[v] == targetMark_ && --targets == 0) {
-        break;
+      if (target_[v] == targetMark_) {
+        if (--open == 0) {
+          break;
+        }
+        // The bound shrinks to the dearest target still open.
+        target_[v] = 0;
+        bound = 0;
+        for (const auto& target : targets_) {
+          if (target_[target.vertex] == targetMark_) {
+            bound = std::max(bound, target.via);
+          }
+        }
+        if (d > bound) {
+          break;
+        }
       }
       for (const Arc& arc : out_[v]) {
-        if (arc.other == skip || contracted_[arc.other] || arc.cost[profile] == kInfinity) {
+        if (arc.other == skip || arc.cost[profile] == kInfinity) {
           continue;
         }
         const uint64_t next = uint64_t{d} + arc.cost[profile];
-        if (next < distance_[arc.other]) {
+        if (next < distance_[arc.other] && next <= bound) {
           if (distance_[arc.other] == kInfinity) {
             touched_.push_back(arc.other);
           }
           distance_[arc.other] = static_cast<uint32_t>(next);
-          heap_.emplace_back(static_cast<uint32_t>(next), arc.other);
-          std::push_heap(heap_.begin(), heap_.end(), later);
+          heap_.Push(arc.other, static_cast<uint32_t>(next));
         }
       }
     }
   }
 
+  // Adds the shortcut u → w, in place of an arc u → w it is no dearer than
+  // for any profile (so that a pair of vertices keeps one arc where it can).
+  void AddShortcut(uint32_t u, uint32_t w, const Arc& shortcut, Overlay& overlay) {
+    auto dominates = [&](const SlotCosts& a, const SlotCosts& b) {
+      for (int p : slots_) {
+        if (a[p] > b[p]) {
+          return false;
+        }
+      }
+      return true;
+    };
+    for (Arc& arc : out_[u]) {
+      if (arc.other == w && dominates(shortcut.cost, arc.cost)) {
+        const Arc old = arc;
+        arc = shortcut;
+        for (Arc& back : in_[w]) {
+          if (back.other == u && back.middle == old.middle && back.cost == old.cost) {
+            back = Arc{u, shortcut.middle, shortcut.cost, shortcut.hops};
+            break;
+          }
+        }
+        if (old.middle == kNone) {
+          ++overlay.shortcuts;
+        }
+        return;
+      }
+    }
+    out_[u].push_back(shortcut);
+    in_[w].push_back(Arc{u, shortcut.middle, shortcut.cost, shortcut.hops});
+    ++overlay.shortcuts;
+  }
+
   // The cheapest live arcs from v by neighbour, per profile.
   struct Live {
     uint32_t other;
-    Costs cost;
+    SlotCosts cost;
     uint32_t hops;
   };
   static void Cheapest(const std::vector<Arc>& arcs, uint32_t self, const std::vector<bool>& contracted,
@@ -640,7 +793,7 @@ private:
     size_t kept = 0;
     for (size_t i = 0; i < result.size(); ++i) {
       if (kept > 0 && result[kept - 1].other == result[i].other) {
-        for (int p = 0; p < kProfiles; ++p) {
+        for (int p = 0; p < P; ++p) {
           result[kept - 1].cost[p] = std::min(result[kept - 1].cost[p], result[i].cost[p]);
         }
         result[kept - 1].hops = std::max(result[kept - 1].hops, result[i].hops);
@@ -678,7 +831,7 @@ private:
       estimate.dense = true;
       return estimate;
     }
-    std::vector<Costs> via(outs.size());
+    std::vector<SlotCosts> via(outs.size());
     std::vector<bool> needed(outs.size());
     for (const Live& in : ins) {
       const uint32_t u = in.other;
@@ -687,7 +840,7 @@ private:
       std::fill(needed.begin(), needed.end(), false);
       for (size_t k = 0; k < outs.size(); ++k) {
         via[k].fill(kInfinity);
-        for (int p : profiles_) {
+        for (int p : slots_) {
           if (in.cost[p] != kInfinity && outs[k].cost[p] != kInfinity) {
             via[k][p] = static_cast<uint32_t>(
                 std::min<uint64_t>(uint64_t{in.cost[p]} + outs[k].cost[p], kLargestStoredCost));
@@ -699,21 +852,19 @@ private:
       // contracted vertex.
       const size_t searched = apply ? profiles_.size() : std::min<size_t>(1, profiles_.size());
       for (size_t i = 0; i < searched; ++i) {
-        const int p = profiles_[i];
-        uint32_t bound = 0;
-        uint32_t targets = 0;
+        const int p = slots_[i];
+        targets_.clear();
         ++targetMark_;
         for (size_t k = 0; k < outs.size(); ++k) {
           if (outs[k].other != u && via[k][p] != kInfinity) {
-            bound = std::max(bound, via[k][p]);
             target_[outs[k].other] = targetMark_;
-            ++targets;
+            targets_.push_back(Target{outs[k].other, via[k][p]});
           }
         }
-        if (targets == 0) {
+        if (targets_.empty()) {
           continue;
         }
-        Witness(u, v, p, bound, targets, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit));
+        Witness(u, v, p, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit));
         for (size_t k = 0; k < outs.size(); ++k) {
           if (outs[k].other != u && via[k][p] != kInfinity && distance_[outs[k].other] > via[k][p]) {
             needed[k] = true;
@@ -729,11 +880,7 @@ private:
         if (!apply) {
           continue;
         }
-        const uint32_t w = outs[k].other;
-        const uint32_t hops = in.hops + outs[k].hops;
-        out_[u].push_back(Arc{w, v, via[k], hops});
-        in_[w].push_back(Arc{u, v, via[k], hops});
-        ++overlay.shortcuts;
+        AddShortcut(u, outs[k].other, Arc{outs[k].other, v, via[k], in.hops + outs[k].hops}, overlay);
       }
     }
     if (!apply) {
@@ -760,6 +907,7 @@ private:
   uint32_t n_ = 0;
   uint32_t contractedCount_ = 0;
   std::vector<int> profiles_;
+  std::vector<int> slots_;  // each profile's cost slot
   std::vector<std::vector<Arc>> out_;
   std::vector<std::vector<Arc>> in_;
   std::vector<bool> core_;
@@ -768,7 +916,14 @@ private:
   std::vector<uint32_t> distance_;
   std::vector<uint32_t> touched_;
   std::vector<Live> ins_;
-  std::vector<std::pair<uint32_t, uint32_t>> heap_;
+  VertexHeap heap_{0};
+  // The witness search's targets: marked in `target_` with `targetMark_`
+  // while open.
+  struct Target {
+    uint32_t vertex;
+    uint32_t via;
+  };
+  std::vector<Target> targets_;
   std::vector<uint32_t> target_;
   uint32_t targetMark_ = 0;
   std::vector<Live> outs_;
@@ -778,9 +933,15 @@ private:
 
 Overlay BuildOverlay(const Network& network, uint32_t map, const OverlayOptions& options) {
   Overlay overlay;
-  Contraction contraction(network, map, options);
-  contraction.Run(overlay);
-  contraction.Write(overlay);
+  auto build = [&](auto&& contraction) {
+    contraction.Run(overlay);
+    contraction.Write(overlay);
+  };
+  if ((options.profileMask & (options.profileMask - 1)) == 0) {
+    build(Contraction<1>(network, map, options));
+  } else {
+    build(Contraction<kProfiles>(network, map, options));
+  }
   return overlay;
 }
 
