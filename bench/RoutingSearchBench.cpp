@@ -7,8 +7,11 @@
 // apart and not part of the figures. LMV_ROUTING_BENCH_MAX_LOG (default 20)
 // caps the largest size, LMV_ROUTING_BENCH_MIN_LOG (default 14) the smallest;
 // LMV_ROUTING_BENCH_REFERENCE_PAIRS (default 1,000) the pairs the reference
-// runs; LMV_ROUTING_BENCH_DENSE (default 2,500) where the contraction stops
-// and leaves the rest as the core. A graph decodes each vertex record once
+// runs; LMV_ROUTING_BENCH_DENSE (default: never) where the contraction
+// stops and leaves the rest as the core; LMV_ROUTING_BENCH_WITNESS (default
+// 1,000) and LMV_ROUTING_BENCH_ESTIMATE (default 50) the vertices a witness
+// search settles when a vertex is contracted and when its priority is
+// estimated. A graph decodes each vertex record once
 // and keeps it for later routes: LMV_ROUTING_BENCH_WARMUP (default 10,000)
 // other random pairs run first on the fresh graph, their median time shown
 // apart ("first": a graph still decoding), so that the figures are those of
@@ -79,8 +82,8 @@ void BM_RouteSearch(benchmark::State& state) {
     options.directedSegments = 1u << log2;
     road_network::OverlayOptions overlay;
     overlay.profileMask = 0x01;
-    overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", overlay.denseProduct);
-    overlay.witnessSettleLimit = EnvNumber("LMV_ROUTING_BENCH_WITNESS", overlay.witnessSettleLimit);
+    overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", 0xFFFFFFFFu);
+    overlay.witnessSettleLimit = EnvNumber("LMV_ROUTING_BENCH_WITNESS", 1000);
     overlay.estimateSettleLimit = EnvNumber("LMV_ROUTING_BENCH_ESTIMATE", overlay.estimateSettleLimit);
     const auto buildStart = std::chrono::steady_clock::now();
     routing_test::OpenNetwork maps(road_network::Network::Generate(options), "bench_" + std::to_string(log2), true,
