@@ -690,7 +690,10 @@ private:
   // Distances from `source` in the remaining graph without `skip`, for one
   // profile, until every target (`targets_`, each with the cost of its path
   // through `skip`) is settled, the next vertex lies beyond the dearest
-  // target still open, or the settle limit is reached.
+  // target still open, or the settle limit is reached. A vertex still to
+  // contract has arcs only to others still to contract (contracting one
+  // removes it from its neighbours' lists), so the search never meets a
+  // contracted vertex.
   void Witness(uint32_t source, uint32_t skip, int profile, uint32_t limit) {
     for (uint32_t t : touched_) {
       distance_[t] = kInfinity;
