@@ -11,7 +11,10 @@
 // stops and leaves the rest as the core; LMV_ROUTING_BENCH_WITNESS (default
 // 1,000) and LMV_ROUTING_BENCH_ESTIMATE (default 50) the vertices a witness
 // search settles when a vertex is contracted and when its priority is
-// estimated. A graph decodes each vertex record once
+// estimated; LMV_ROUTING_BENCH_THREADS the threads the overlay writer runs
+// its witness searches on (default: from 2^17 directed segments the
+// machine's, up to 8, else one; the overlay is the same on any number). A
+// graph decodes each vertex record once
 // and keeps it for later routes: LMV_ROUTING_BENCH_WARMUP (default 10,000)
 // other random pairs run first on the fresh graph, their median time shown
 // apart ("first": a graph still decoding), so that the figures are those of
@@ -85,6 +88,7 @@ void BM_RouteSearch(benchmark::State& state) {
     overlay.denseProduct = EnvNumber("LMV_ROUTING_BENCH_DENSE", 0xFFFFFFFFu);
     overlay.witnessSettleLimit = EnvNumber("LMV_ROUTING_BENCH_WITNESS", 1000);
     overlay.estimateSettleLimit = EnvNumber("LMV_ROUTING_BENCH_ESTIMATE", overlay.estimateSettleLimit);
+    overlay.threads = EnvNumber("LMV_ROUTING_BENCH_THREADS", 0);
     const auto buildStart = std::chrono::steady_clock::now();
     routing_test::OpenNetwork maps(road_network::Network::Generate(options), "bench_" + std::to_string(log2), true,
                                    overlay);

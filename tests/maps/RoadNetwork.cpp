@@ -1,11 +1,15 @@
 #include "tests/maps/RoadNetwork.h"
 
+#include "tests/maps/WorkerPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace road_network {
 
@@ -20,6 +24,17 @@ static_assert(kLargestStoredCost == kStoredCostLimit - 1);
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // A priority at which contraction stops: the rest becomes the core.
 constexpr int64_t kDenseCore = int64_t{1} << 40;
+// Overlays of this many directed segments and more run their estimates on
+// the machine's threads (at most kMostThreads) unless told otherwise.
+constexpr uint32_t kParallelVertices = 1u << 17;
+constexpr unsigned kMostThreads = 8;
+// The neighbours' estimates after a contraction go to the pool when their
+// in × out arcs add up to this: below it the hand-off costs more than the
+// searches.
+constexpr uint64_t kParallelEstimateWork = 32;
+// A contraction's own witness searches go to the pool from this many
+// in × out pairs.
+constexpr uint64_t kParallelContractPairs = 256;
 
 uint32_t Saturate(uint64_t value) {
   return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
@@ -393,6 +408,52 @@ public:
   using SlotCosts = std::array<uint32_t, P>;
   using Arc = ArcOf<P>;
 
+  // A live arc of a vertex: the cheapest to its neighbour, per profile.
+  struct Live {
+    uint32_t other;
+    SlotCosts cost;
+    uint32_t hops;
+  };
+  // A witness search's target: a vertex with the cost of its path through
+  // the vertex being contracted.
+  struct Target {
+    uint32_t vertex;
+    uint32_t via;
+  };
+
+  // An in-neighbour (by position) whose arcs a witness search scanned, at
+  // which distance, for which profile slot.
+  struct ScannedIn {
+    uint32_t position;
+    uint32_t distance;
+    int profile;
+  };
+
+  // One worker's witness search and scratch lists: its distances, heap and
+  // open targets (marked in `target` with `targetMark`).
+  struct Searcher {
+    explicit Searcher(uint32_t vertices) : distance(vertices, kInfinity), target(vertices, 0), heap(vertices) {}
+    std::vector<uint32_t> distance;
+    std::vector<uint32_t> touched;
+    std::vector<uint32_t> target;
+    uint32_t targetMark = 0;
+    std::vector<Target> targets;
+    VertexHeap heap;
+    std::vector<Live> ins;
+    std::vector<Live> outs;
+    std::vector<SlotCosts> via;
+    std::vector<uint8_t> needed;  // by in × out pair
+    // While `recordIns`: the in-neighbours whose arcs the witness searches
+    // scanned.
+    bool recordIns = false;
+    std::vector<ScannedIn> scannedIns;
+    // Kept by the caller's searcher, by in-neighbour: those of its searches,
+    // and the dearest target of each profile's search.
+    std::vector<std::vector<ScannedIn>> scannedByIn;
+    std::vector<SlotCosts> boundByIn;
+    std::vector<SlotCosts> gainedLeast;
+  };
+
   Contraction(const Network& network, uint32_t map, const OverlayOptions& options)
       : network_(network), map_(map), options_(options) {
     const auto& list = network.maps[map].segments;
@@ -402,9 +463,7 @@ public:
     core_.assign(n_, false);
     contracted_.assign(n_, false);
     rank_.assign(n_, kNone);
-    distance_.assign(n_, kInfinity);
-    target_.assign(n_, 0);
-    heap_ = VertexHeap(n_);
+    searchers_.push_back(std::make_unique<Searcher>(n_));
     for (int p = 0; p < kProfiles; ++p) {
       if ((options.profileMask >> p) & 1) {
         profiles_.push_back(p);
@@ -449,23 +508,58 @@ public:
   // neighbour's. The neighbours of a contracted vertex are evaluated again;
   // every other priority is checked again when it comes up (lazy updates).
   void Run(Overlay& overlay) {
+    unsigned threads = options_.threads;
+    if (threads == 0) {
+      threads = n_ >= kParallelVertices ? std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads) : 1;
+    }
+    if (threads > 1) {
+      inMark_.assign(n_, 0);
+      inPosition_.assign(n_, 0);
+      pool_ = std::make_unique<WorkerPool>(threads - 1);
+      while (searchers_.size() < threads) {
+        searchers_.push_back(std::make_unique<Searcher>(n_));
+      }
+    }
     std::vector<int64_t> priority(n_, 0);
     std::vector<uint32_t> level(n_, 0);
     using Item = std::pair<int64_t, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
-    auto evaluate = [&](uint32_t v) {
-      const Estimate e = Contract(v, overlay, false);
+    std::vector<Estimate> last(n_);
+    auto score = [&](uint32_t v, const Estimate& e) {
       if (e.dense) {
         return kDenseCore;
       }
       return int64_t{1000} * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
              int64_t{1000} * e.addedHops / std::max<uint32_t>(1, e.removedHops);
     };
+    auto evaluate = [&](uint32_t v) {
+      last[v] = Contract(*searchers_[0], v, overlay, false, true);
+      return score(v, last[v]);
+    };
+    // Estimates only read the graph: a batch of them runs on the pool, and
+    // their results are taken in the batch's order, so the order and the
+    // overlay are the same whatever the number of threads.
+    std::vector<uint32_t> batch;
+    auto estimateBatch = [&](bool parallel) {
+      if (!parallel || pool_ == nullptr) {
+        for (uint32_t w : batch) {
+          last[w] = Contract(*searchers_[0], w, overlay, false, true);
+        }
+        return;
+      }
+      pool_->For(static_cast<uint32_t>(batch.size()), [&](unsigned worker, uint32_t i) {
+        last[batch[i]] = Contract(*searchers_[worker], batch[i], overlay, false, false);
+      });
+    };
     for (uint32_t v = 0; v < n_; ++v) {
       if (!core_[v]) {
-        priority[v] = evaluate(v);
-        queue.emplace(priority[v], v);
+        batch.push_back(v);
       }
+    }
+    estimateBatch(true);
+    for (uint32_t v : batch) {
+      priority[v] = score(v, last[v]);
+      queue.emplace(priority[v], v);
     }
     uint32_t next = 0;
     std::vector<uint32_t> neighbours;
@@ -498,16 +592,23 @@ public:
       for (const Arc& arc : out_[v]) {
         neighbours.push_back(arc.other);
       }
-      Contract(v, overlay, true);
+      Contract(*searchers_[0], v, overlay, true, true);
       rank_[v] = next++;
       std::sort(neighbours.begin(), neighbours.end());
       neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+      batch.clear();
+      uint64_t work = 0;
       for (uint32_t w : neighbours) {
         if (w == v || contracted_[w] || core_[w]) {
           continue;
         }
         level[w] = std::max(level[w], level[v] + 1);
-        priority[w] = evaluate(w);
+        batch.push_back(w);
+        work += uint64_t{in_[w].size()} * out_[w].size();
+      }
+      estimateBatch(work >= kParallelEstimateWork);
+      for (uint32_t w : batch) {
+        priority[w] = score(w, last[w]);
         queue.emplace(priority[w], w);
       }
     }
@@ -688,41 +789,41 @@ private:
   }
 
   // Distances from `source` in the remaining graph without `skip`, for one
-  // profile, until every target (`targets_`, each with the cost of its path
-  // through `skip`) is settled, the next vertex lies beyond the dearest
+  // profile, until every target (`search.targets`, each with the cost of its
+  // path through `skip`) is settled, the next vertex lies beyond the dearest
   // target still open, or the settle limit is reached. A vertex still to
   // contract has arcs only to others still to contract (contracting one
   // removes it from its neighbours' lists), so the search never meets a
   // contracted vertex.
-  void Witness(uint32_t source, uint32_t skip, int profile, uint32_t limit) {
-    for (uint32_t t : touched_) {
-      distance_[t] = kInfinity;
+  void Witness(Searcher& search, uint32_t source, uint32_t skip, int profile, uint32_t limit) {
+    for (uint32_t t : search.touched) {
+      search.distance[t] = kInfinity;
     }
-    touched_.clear();
-    heap_.Clear();
-    uint32_t open = static_cast<uint32_t>(targets_.size());
+    search.touched.clear();
+    search.heap.Clear();
+    uint32_t open = static_cast<uint32_t>(search.targets.size());
     uint32_t bound = 0;
-    for (const auto& target : targets_) {
+    for (const auto& target : search.targets) {
       bound = std::max(bound, target.via);
     }
-    distance_[source] = 0;
-    touched_.push_back(source);
-    heap_.Push(source, 0);
+    search.distance[source] = 0;
+    search.touched.push_back(source);
+    search.heap.Push(source, 0);
     uint32_t settled = 0;
-    while (!heap_.Empty()) {
-      const auto [d, v] = heap_.Pop();
+    while (!search.heap.Empty()) {
+      const auto [d, v] = search.heap.Pop();
       if (d > bound || ++settled > limit) {
         break;
       }
-      if (target_[v] == targetMark_) {
+      if (search.target[v] == search.targetMark) {
         if (--open == 0) {
           break;
         }
         // The bound shrinks to the dearest target still open.
-        target_[v] = 0;
+        search.target[v] = 0;
         bound = 0;
-        for (const auto& target : targets_) {
-          if (target_[target.vertex] == targetMark_) {
+        for (const auto& target : search.targets) {
+          if (search.target[target.vertex] == search.targetMark) {
             bound = std::max(bound, target.via);
           }
         }
@@ -730,17 +831,20 @@ private:
           break;
         }
       }
+      if (search.recordIns && inMark_[v] == inSerial_) {
+        search.scannedIns.push_back(ScannedIn{inPosition_[v], d, profile});
+      }
       for (const Arc& arc : out_[v]) {
         if (arc.other == skip || arc.cost[profile] == kInfinity) {
           continue;
         }
         const uint64_t next = uint64_t{d} + arc.cost[profile];
-        if (next < distance_[arc.other] && next <= bound) {
-          if (distance_[arc.other] == kInfinity) {
-            touched_.push_back(arc.other);
+        if (next < search.distance[arc.other] && next <= bound) {
+          if (search.distance[arc.other] == kInfinity) {
+            search.touched.push_back(arc.other);
           }
-          distance_[arc.other] = static_cast<uint32_t>(next);
-          heap_.Push(arc.other, static_cast<uint32_t>(next));
+          search.distance[arc.other] = static_cast<uint32_t>(next);
+          search.heap.Push(arc.other, static_cast<uint32_t>(next));
         }
       }
     }
@@ -779,11 +883,6 @@ private:
   }
 
   // The cheapest live arcs from v by neighbour, per profile.
-  struct Live {
-    uint32_t other;
-    SlotCosts cost;
-    uint32_t hops;
-  };
   static void Cheapest(const std::vector<Arc>& arcs, uint32_t self, const std::vector<bool>& contracted,
                        std::vector<Live>& result) {
     result.clear();
@@ -815,14 +914,29 @@ private:
     bool dense = false;        // more than `denseProduct` in × out neighbours
   };
 
+  // The cost through v per profile, saturated as a stored cost is: a path
+  // with a penalised move costs the largest stored cost at least.
+  SlotCosts Via(const Live& in, const Live& out) const {
+    SlotCosts via;
+    via.fill(kInfinity);
+    for (int p : slots_) {
+      if (in.cost[p] != kInfinity && out.cost[p] != kInfinity) {
+        via[p] = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{in.cost[p]} + out.cost[p], kLargestStoredCost));
+      }
+    }
+    return via;
+  }
+
   // The shortcuts that contracting v needs, added when `apply`. A vertex with
   // more than `denseProduct` in × out neighbours is only marked dense.
-  Estimate Contract(uint32_t v, Overlay& overlay, bool apply) {
+  // `parallel`: called on the caller's thread, whose witness searches may use
+  // the pool (the shortcuts are the same either way).
+  Estimate Contract(Searcher& search, uint32_t v, Overlay& overlay, bool apply, bool parallel) {
     Estimate estimate;
-    Cheapest(in_[v], v, contracted_, ins_);
-    Cheapest(out_[v], v, contracted_, outs_);
-    const std::vector<Live>& ins = ins_;
-    const std::vector<Live>& outs = outs_;
+    Cheapest(in_[v], v, contracted_, search.ins);
+    Cheapest(out_[v], v, contracted_, search.outs);
+    const std::vector<Live>& ins = search.ins;
+    const std::vector<Live>& outs = search.outs;
     estimate.removed = static_cast<uint32_t>(ins.size() + outs.size());
     for (const Live& in : ins) {
       estimate.removedHops += in.hops;
@@ -834,56 +948,132 @@ private:
       estimate.dense = true;
       return estimate;
     }
-    std::vector<SlotCosts> via(outs.size());
-    std::vector<bool> needed(outs.size());
-    for (const Live& in : ins) {
-      const uint32_t u = in.other;
-      // The cost through v per profile, saturated as a stored cost is: a
-      // path with a penalised move costs the largest stored cost at least.
-      std::fill(needed.begin(), needed.end(), false);
+    // Which pairs (in-neighbour i, out-neighbour k) need a shortcut, by a
+    // witness search from each in-neighbour.
+    std::vector<uint8_t>& needed = search.needed;
+    needed.assign(ins.size() * outs.size(), 0);
+    // An estimate searches for the first profile only: the priority needs
+    // no more, and it is computed again for every neighbour of every
+    // contracted vertex.
+    const size_t searched = apply ? profiles_.size() : std::min<size_t>(1, profiles_.size());
+    const uint32_t limit =
+        apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit);
+    auto witnesses = [&](Searcher& own, size_t i) {
+      const uint32_t u = ins[i].other;
+      uint8_t* row = needed.data() + i * outs.size();
+      own.via.resize(outs.size());
       for (size_t k = 0; k < outs.size(); ++k) {
-        via[k].fill(kInfinity);
-        for (int p : slots_) {
-          if (in.cost[p] != kInfinity && outs[k].cost[p] != kInfinity) {
-            via[k][p] = static_cast<uint32_t>(
-                std::min<uint64_t>(uint64_t{in.cost[p]} + outs[k].cost[p], kLargestStoredCost));
-          }
-        }
+        own.via[k] = Via(ins[i], outs[k]);
       }
-      // An estimate searches for the first profile only: the priority needs
-      // no more, and it is computed again for every neighbour of every
-      // contracted vertex.
-      const size_t searched = apply ? profiles_.size() : std::min<size_t>(1, profiles_.size());
-      for (size_t i = 0; i < searched; ++i) {
-        const int p = slots_[i];
-        targets_.clear();
-        ++targetMark_;
+      for (size_t j = 0; j < searched; ++j) {
+        const int p = slots_[j];
+        own.targets.clear();
+        ++own.targetMark;
         for (size_t k = 0; k < outs.size(); ++k) {
-          if (outs[k].other != u && via[k][p] != kInfinity) {
-            target_[outs[k].other] = targetMark_;
-            targets_.push_back(Target{outs[k].other, via[k][p]});
+          if (outs[k].other != u && own.via[k][p] != kInfinity) {
+            own.target[outs[k].other] = own.targetMark;
+            own.targets.push_back(Target{outs[k].other, own.via[k][p]});
           }
         }
-        if (targets_.empty()) {
+        if (own.targets.empty()) {
           continue;
         }
-        Witness(u, v, p, apply ? options_.witnessSettleLimit : std::min(options_.witnessSettleLimit / 2, options_.estimateSettleLimit));
+        if (own.recordIns) {
+          uint32_t bound = 0;
+          for (const Target& target : own.targets) {
+            bound = std::max(bound, target.via);
+          }
+          search.boundByIn[i][p] = bound;
+        }
+        Witness(own, u, v, p, limit);
         for (size_t k = 0; k < outs.size(); ++k) {
-          if (outs[k].other != u && via[k][p] != kInfinity && distance_[outs[k].other] > via[k][p]) {
-            needed[k] = true;
+          if (outs[k].other != u && own.via[k][p] != kInfinity && own.distance[outs[k].other] > own.via[k][p]) {
+            row[k] = 1;
           }
         }
       }
+    };
+    // On the pool: the cheapest shortcut each in-neighbour has gained.
+    std::vector<SlotCosts>& gainedLeast = search.gainedLeast;
+    gainedLeast.clear();
+    // The shortcuts of in-neighbour i, counted and, when `apply`, added.
+    auto take = [&](size_t i) {
       for (size_t k = 0; k < outs.size(); ++k) {
-        if (!needed[k]) {
+        if (needed[i * outs.size() + k] == 0) {
           continue;
         }
         ++estimate.added;
-        estimate.addedHops += in.hops + outs[k].hops;
-        if (!apply) {
-          continue;
+        estimate.addedHops += ins[i].hops + outs[k].hops;
+        if (apply) {
+          const SlotCosts via = Via(ins[i], outs[k]);
+          AddShortcut(ins[i].other, outs[k].other, Arc{outs[k].other, v, via, ins[i].hops + outs[k].hops}, overlay);
+          if (gainedLeast.size() > i) {
+            for (int p : slots_) {
+              gainedLeast[i][p] = std::min(gainedLeast[i][p], via[p]);
+            }
+          }
         }
-        AddShortcut(u, outs[k].other, Arc{outs[k].other, v, via[k], in.hops + outs[k].hops}, overlay);
+      }
+    };
+    const bool onPool =
+        parallel && pool_ != nullptr && ins.size() > 1 && ins.size() * outs.size() >= kParallelContractPairs;
+    if (!onPool) {
+      // One in-neighbour after the other: the shortcuts of the earlier ones
+      // are in the graph when the later ones search.
+      for (size_t i = 0; i < ins.size(); ++i) {
+        witnesses(search, i);
+        take(i);
+      }
+    } else if (!apply) {
+      pool_->For(static_cast<uint32_t>(ins.size()),
+                 [&](unsigned worker, uint32_t i) { witnesses(*searchers_[worker], i); });
+      for (size_t i = 0; i < ins.size(); ++i) {
+        take(i);
+      }
+    } else {
+      // The searches run together on the graph without this contraction's
+      // shortcuts; then, in order, a search that could have relaxed a
+      // shortcut an earlier in-neighbour has since gained runs again, so
+      // that the shortcuts are those of the searches one after another.
+      ++inSerial_;
+      for (size_t j = 0; j < ins.size(); ++j) {
+        inMark_[ins[j].other] = inSerial_;
+        inPosition_[ins[j].other] = static_cast<uint32_t>(j);
+      }
+      search.scannedByIn.resize(std::max(search.scannedByIn.size(), ins.size()));
+      search.boundByIn.resize(ins.size());
+      std::vector<std::vector<ScannedIn>>& scanned = search.scannedByIn;
+      pool_->For(static_cast<uint32_t>(ins.size()), [&](unsigned worker, uint32_t i) {
+        Searcher& own = *searchers_[worker];
+        search.boundByIn[i].fill(0);
+        own.recordIns = true;
+        own.scannedIns.clear();
+        witnesses(own, i);
+        own.recordIns = false;
+        scanned[i].assign(own.scannedIns.begin(), own.scannedIns.end());
+      });
+      // A later search would have relaxed an arc of an earlier
+      // in-neighbour's shortcuts only when it scanned that in-neighbour
+      // close enough for the cheapest of them to stay within its bound.
+      gainedLeast.resize(ins.size());
+      for (SlotCosts& least : gainedLeast) {
+        least.fill(kInfinity);
+      }
+      auto changed = [&](size_t i) {
+        for (const ScannedIn& at : scanned[i]) {
+          if (at.position < i && gainedLeast[at.position][at.profile] != kInfinity &&
+              uint64_t{at.distance} + gainedLeast[at.position][at.profile] <= search.boundByIn[i][at.profile]) {
+            return true;
+          }
+        }
+        return false;
+      };
+      for (size_t i = 0; i < ins.size(); ++i) {
+        if (changed(i)) {
+          std::fill_n(needed.begin() + static_cast<std::ptrdiff_t>(i * outs.size()), outs.size(), 0);
+          witnesses(search, i);
+        }
+        take(i);
       }
     }
     if (!apply) {
@@ -916,20 +1106,14 @@ private:
   std::vector<bool> core_;
   std::vector<bool> contracted_;
   std::vector<uint32_t> rank_;
-  std::vector<uint32_t> distance_;
-  std::vector<uint32_t> touched_;
-  std::vector<Live> ins_;
-  VertexHeap heap_{0};
-  // The witness search's targets: marked in `target_` with `targetMark_`
-  // while open.
-  struct Target {
-    uint32_t vertex;
-    uint32_t via;
-  };
-  std::vector<Target> targets_;
-  std::vector<uint32_t> target_;
-  uint32_t targetMark_ = 0;
-  std::vector<Live> outs_;
+  // The in-neighbours of the vertex being contracted on the pool: marked
+  // with `inSerial_`, by their position.
+  std::vector<uint32_t> inMark_;
+  std::vector<uint32_t> inPosition_;
+  uint32_t inSerial_ = 0;
+  // By worker: the caller's first, then one per pool thread.
+  std::vector<std::unique_ptr<Searcher>> searchers_;
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 } // namespace

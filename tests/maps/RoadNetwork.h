@@ -119,6 +119,10 @@ struct OverlayOptions {
   // Contraction stops when the cheapest remaining vertex has more in × out
   // neighbours than this: the rest stays as the uncontracted core.
   uint32_t denseProduct = 400;
+  // Threads the priority estimates run on (the overlay is the same for any
+  // number); 0: the machine's, for networks of 2^17 directed segments and
+  // more, else one.
+  uint32_t threads = 0;
 };
 
 Overlay BuildOverlay(const Network& network, uint32_t map, const OverlayOptions& options = {});
