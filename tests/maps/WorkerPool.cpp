@@ -11,7 +11,13 @@ namespace {
 // About a few hundred microseconds of spinning before a worker sleeps.
 constexpr int kSpins = 1 << 14;
 
-void Pause() {
+// One turn of a spin: now and then it gives the processor up, so that a
+// machine with fewer cores than threads still runs the thread spun for.
+void Pause(int spin) {
+  if (spin % 512 == 511) {
+    std::this_thread::yield();
+    return;
+  }
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #else
@@ -57,8 +63,8 @@ void WorkerPool::For(uint32_t count, const Job& job) {
   }
   wake_.notify_all();
   Work(0);
-  while (running_.load(std::memory_order_acquire) != 0) {
-    Pause();
+  for (int spin = 0; running_.load(std::memory_order_acquire) != 0; ++spin) {
+    Pause(spin);
   }
 }
 
@@ -68,7 +74,7 @@ void WorkerPool::Serve(unsigned worker) {
     uint64_t now = generation_.load(std::memory_order_acquire);
     for (int spin = 0; now == seen; now = generation_.load(std::memory_order_acquire)) {
       if (++spin < kSpins) {
-        Pause();
+        Pause(spin);
         continue;
       }
       std::unique_lock<std::mutex> lock(mutex_);
