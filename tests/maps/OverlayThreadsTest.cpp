@@ -7,12 +7,30 @@
 namespace road_network {
 namespace {
 
-// The sanitizer builds (gcc's), some fifty times slower, build the smaller
-// networks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
+// The sanitizer builds run some fifty to a hundred times slower: the plain
+// build compares the overlays, the thread-sanitizer build checks the threads
+// on one network (of the smallest that runs the searches of a contraction
+// on the pool), and the address-sanitizer build leaves it out.
+#if defined(__SANITIZE_ADDRESS__)
+#define LMV_ADDRESS_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__)
+#define LMV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMV_ADDRESS_SANITIZER 1
+#elif __has_feature(thread_sanitizer)
+#define LMV_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef LMV_ADDRESS_SANITIZER
+constexpr bool kAddressSanitizer = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kAddressSanitizer = false;
+#endif
+#ifdef LMV_THREAD_SANITIZER
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
 #endif
 
 // The overlay writer runs its estimates and witness searches on a pool of
@@ -27,10 +45,13 @@ TEST(OverlayThreads, RoutingDataIsTheSameOnAnyNumberOfThreads) {
     uint32_t profileMask;
     uint32_t witnessSettleLimit;
   };
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the plain build compares the overlays";
+  }
   const std::vector<Case> cases =
-      kSanitized ? std::vector<Case>{{7, 1u << 10, false, 0x01, 250}, {9, 1u << 10, true, 0x09, 40}}
-                 : std::vector<Case>{{7, 1u << 11, false, 0x01, 250}, {8, 1u << 11, false, 0xFF, 40},
-                                     {9, 1u << 11, true, 0x09, 40}};
+      kThreadSanitizer ? std::vector<Case>{{9, 1u << 11, true, 0x09, 40}}
+                       : std::vector<Case>{{7, 1u << 11, false, 0x01, 250}, {8, 1u << 11, false, 0xFF, 40},
+                                           {9, 1u << 11, true, 0x09, 40}};
   for (const Case& c : cases) {
     NetworkOptions options;
     options.seed = c.seed;
