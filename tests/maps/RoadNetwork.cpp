@@ -794,8 +794,8 @@ private:
   // target still open, or the settle limit is reached. A vertex still to
   // contract has arcs only to others still to contract (contracting one
   // removes it from its neighbours' lists), so the search never meets a
-  // contracted vertex.
-  void Witness(Searcher& search, uint32_t source, uint32_t skip, int profile, uint32_t limit) {
+  // contracted vertex. Returns the bound it starts with: the dearest target.
+  uint32_t Witness(Searcher& search, uint32_t source, uint32_t skip, int profile, uint32_t limit) {
     for (uint32_t t : search.touched) {
       search.distance[t] = kInfinity;
     }
@@ -806,6 +806,7 @@ private:
     for (const auto& target : search.targets) {
       bound = std::max(bound, target.via);
     }
+    const uint32_t start = bound;
     search.distance[source] = 0;
     search.touched.push_back(source);
     search.heap.Push(source, 0);
@@ -848,6 +849,7 @@ private:
         }
       }
     }
+    return start;
   }
 
   // Adds the shortcut u → w, in place of an arc u → w it is no dearer than
@@ -978,14 +980,10 @@ private:
         if (own.targets.empty()) {
           continue;
         }
+        const uint32_t bound = Witness(own, u, v, p, limit);
         if (own.recordIns) {
-          uint32_t bound = 0;
-          for (const Target& target : own.targets) {
-            bound = std::max(bound, target.via);
-          }
           search.boundByIn[i][p] = bound;
         }
-        Witness(own, u, v, p, limit);
         for (size_t k = 0; k < outs.size(); ++k) {
           if (outs[k].other != u && own.via[k][p] != kInfinity && own.distance[outs[k].other] > own.via[k][p]) {
             row[k] = 1;
@@ -1050,7 +1048,7 @@ private:
         own.scannedIns.clear();
         witnesses(own, i);
         own.recordIns = false;
-        scanned[i].assign(own.scannedIns.begin(), own.scannedIns.end());
+        scanned[i].swap(own.scannedIns);
       });
       // A later search would have relaxed an arc of an earlier
       // in-neighbour's shortcuts only when it scanned that in-neighbour
