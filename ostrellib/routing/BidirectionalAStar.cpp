@@ -394,6 +394,12 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
       continue;
     }
     const uint32_t reached = SaturatedSum(g, cost);
+    // Above best_ the end vertex is never settled, and a path through it
+    // can neither improve best_ nor stall a vertex this direction settles
+    // (those lie at best_ or below): it needs no record.
+    if (reached > best_) {
+      continue;
+    }
     heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, record.index);
     ++relaxed_;
     const SearchRecord* found = other.FindAt(arc.headIndex);

@@ -1,6 +1,7 @@
 // The route search: one search forward from the source vertices and one
 // backward from the destination vertices over the overlay graph, settling
-// one vertex at a time in the smaller direction, pruned by stall-on-demand.
+// one vertex at a time in the smaller direction, pruned by stall-on-demand
+// and by the best distance found so far.
 // Priorities are distances (no potential). After the search, best, found,
 // the meeting vertex and the parents of both record maps describe the path.
 //

@@ -35,6 +35,15 @@ constexpr uint64_t kParallelEstimateWork = 32;
 // A contraction's own witness searches go to the pool from this many
 // in × out pairs.
 constexpr uint64_t kParallelContractPairs = 256;
+// The weight of a vertex's level in its priority, against 1,000 for each of
+// the two shortcut ratios. Heavier, the contraction keeps every region at
+// one pace, and on large grids the last vertices left lie scattered over the
+// whole map, nearly all joined to each other: at 2^20 directed segments the
+// vertices ranked 128 to 512 from the top kept 165-190 upward arcs each at
+// 1,000 and 115-145 at 750, and a query scans that many per vertex it
+// settles. Much lighter (500 and
+// below) and the searches of small networks settle a third more.
+constexpr int64_t kLevelWeight = 750;
 
 uint32_t Saturate(uint64_t value) {
   return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
@@ -529,7 +538,7 @@ public:
       if (e.dense) {
         return kDenseCore;
       }
-      return int64_t{1000} * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
+      return kLevelWeight * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
              int64_t{1000} * e.addedHops / std::max<uint32_t>(1, e.removedHops);
     };
     auto evaluate = [&](uint32_t v) {
