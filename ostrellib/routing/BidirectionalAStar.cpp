@@ -29,13 +29,17 @@ bool IsPseudo(const VertexKey& key) {
 } // namespace
 
 SearchRecords::SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side)
-    : index_(index), slots_(table.slots), side_(side), stamp_(table.stamps[side]) {
+    : index_(index), slots_(table.slots), present_(table.present[side]), side_(side) {
+  clear();
+}
+
+SearchRecords::~SearchRecords() {
   clear();
 }
 
 SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
   const uint32_t index = index_.Find(key);
-  if (index == VertexIndex::kNone || index >= slots_.size() || slots_[index].stamp[side_] != stamp_) {
+  if (index == VertexIndex::kNone || !Present(index)) {
     return nullptr;
   }
   Entry& entry = EntryAt(slots_[index].entry[side_]);
@@ -53,6 +57,9 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
   if (index >= slots_.size()) {
     slots_.resize(std::max<size_t>(index + 1, index_.Size()));
   }
+  if (present_.size() < (slots_.size() + 63) / 64) {
+    present_.resize((slots_.size() + 63) / 64, 0);
+  }
   SearchSlot& slot = slots_[index];
   if ((used_ >> kChunkBits) == chunks_.size()) {
     chunks_.push_back(std::make_unique<Entry[]>(size_t{1} << kChunkBits));
@@ -63,8 +70,8 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
   entry.first = VertexKey::None();
   entry.second = SearchRecord{};
   entry.second.index = index;
-  slot.stamp[side_] = stamp_;
   slot.entry[side_] = static_cast<uint32_t>(used_);
+  present_[index >> 6] |= uint64_t{1} << (index & 63);
   ++used_;
   return entry.second;
 }
@@ -101,14 +108,11 @@ const SearchRecord& SearchRecords::at(const VertexKey& key) const {
 }
 
 void SearchRecords::clear() {
-  used_ = 0;
-  if (++stamp_ == 0) {
-    // The stamp wrapped: old slots could look live again.
-    for (SearchSlot& slot : slots_) {
-      slot.stamp[side_] = 0;
-    }
-    stamp_ = 1;
+  for (size_t i = 0; i < used_; ++i) {
+    const uint32_t index = EntryAt(static_cast<uint32_t>(i)).second.index;
+    present_[index >> 6] &= ~(uint64_t{1} << (index & 63));
   }
+  used_ = 0;
 }
 
 void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key,
@@ -199,6 +203,9 @@ BidirectionalAStar::BidirectionalAStar(OverlayGraph& graph)
       backwardHeap_(backwardRecords_) {}
 
 BidirectionalAStar::~BidirectionalAStar() {
+  // The next search on the graph takes the table with every bit clear.
+  forwardRecords_.clear();
+  backwardRecords_.clear();
   graph_.TakeBackSlotTable(std::move(slots_));
 }
 

@@ -41,9 +41,9 @@ struct SearchRecord {
 // The records of one search direction by key. A record is found through
 // the key's number in the graph's vertex index and the slots by number, so
 // the search's inner loops never hash a key. Records keep their addresses
-// until Clear. Clear takes constant time (a new stamp marks every number as
-// without record), so a search of a few hundred vertices never pays for the
-// largest one before it.
+// until Clear. Clear takes time in the records it drops (it clears their
+// bits in the slot table), so a search of a few hundred vertices never pays
+// for the largest one before it.
 class SearchRecords {
 public:
   struct Entry {
@@ -52,8 +52,11 @@ public:
   };
 
   // `side` (0 or 1) is this direction's half of the shared slots. Starts
-  // empty.
+  // empty; clears its bits when it goes, for the table's next search.
   SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side);
+  ~SearchRecords();
+  SearchRecords(const SearchRecords&) = delete;
+  SearchRecords& operator=(const SearchRecords&) = delete;
   // The key's entry; null (== end()) when absent.
   Entry* find(const VertexKey& key);
   const Entry* find(const VertexKey& key) const;
@@ -69,14 +72,12 @@ public:
 
   // By the key's number: the record, or null when absent.
   SearchRecord* FindAt(uint32_t index) {
-    return index < slots_.size() && slots_[index].stamp[side_] == stamp_
-               ? &EntryAt(slots_[index].entry[side_]).second
-               : nullptr;
+    return Present(index) ? &EntryAt(slots_[index].entry[side_]).second : nullptr;
   }
   // By the key's number: the record, created when absent. Records found or
   // created by number may lack their key and parent until Name.
   SearchRecord& At(uint32_t index) {
-    if (index < slots_.size() && slots_[index].stamp[side_] == stamp_) {
+    if (Present(index)) {
       return EntryAt(slots_[index].entry[side_]).second;
     }
     return Create(index);
@@ -86,6 +87,9 @@ public:
   VertexIndex& Index() { return index_; }
 
 private:
+  bool Present(uint32_t index) const {
+    return (index >> 6) < present_.size() && ((present_[index >> 6] >> (index & 63)) & 1) != 0;
+  }
   static constexpr uint32_t kChunkBits = 10;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
   Entry& EntryAt(uint32_t entry) const { return chunks_[entry >> kChunkBits][entry & kChunkMask]; }
@@ -96,8 +100,8 @@ private:
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   size_t used_ = 0;
   std::vector<SearchSlot>& slots_;  // by number
+  std::vector<uint64_t>& present_;  // this direction's bits, by number
   uint32_t side_;
-  uint32_t& stamp_;
 };
 
 // A binary min-heap of records by priority; each record keeps its index.

@@ -63,21 +63,22 @@ struct SearchArc {
   uint32_t cost;
 };
 
-// Per vertex number, whether each direction of a search has a record (its
-// stamp is the direction's current one) and where it lies. Both directions
-// sit side by side: relaxing an edge looks its end vertex up in both.
+// Per vertex number, where each direction's record lies when it has one.
+// Both directions sit side by side: relaxing an edge looks its end vertex
+// up in both.
 struct SearchSlot {
-  uint32_t stamp[2] = {0, 0};
   uint32_t entry[2] = {0, 0};
 };
 
-// The slots of one search with each direction's current stamp. A table
-// outlives its search: the graph lends it to the next one, whose stamps go
-// on from where the last ones stopped, so that a new search never clears
-// an array as long as the graph's vertex numbers.
+// The slots of one search, and per direction one bit per vertex number, set
+// while the direction has a record for it. Lookups test the bit first: the
+// bits of a large graph stay in the processor's cache where its slots do
+// not, and most lookups find no record. A search clears the bits it set, so
+// a table outlives its search: the graph lends it to the next one, which
+// never clears an array as long as the graph's vertex numbers.
 struct SearchSlotTable {
   std::vector<SearchSlot> slots;
-  uint32_t stamps[2] = {0, 0};
+  std::vector<uint64_t> present[2];
 };
 
 // A vertex as the search expands it: its level and its edges (edges, then

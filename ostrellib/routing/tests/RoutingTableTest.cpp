@@ -531,6 +531,7 @@ TEST_F(SearchTest, SearchesOnOneGraphKeepTheirRecordsApart) {
     EXPECT_EQ(later.Records(0).size(), 0u);
     EXPECT_EQ(later.Records(0).count(Pseudo(1, 2, 0)), 0u);
     EXPECT_EQ(later.Records(1).count(Pseudo(1, 1, 0)), 0u);
+    EXPECT_EQ(later.Records(0).FindAt(graph_.Index().Of(Pseudo(1, 2, 0))), nullptr);
     later.Seed(0, Pseudo(1, 1, 0), 0);
     later.Seed(1, Pseudo(1, 7, 0), 0);
     later.Run();
