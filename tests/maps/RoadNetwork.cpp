@@ -41,8 +41,8 @@ constexpr uint64_t kParallelContractPairs = 256;
 // whole map, nearly all joined to each other: at 2^20 directed segments the
 // vertices ranked 128 to 512 from the top kept 165-190 upward arcs each at
 // 1,000 and 115-145 at 750, and a query scans that many per vertex it
-// settles. Much lighter (500 and
-// below) and the searches of small networks settle a third more.
+// settles. Lighter still (500 and below), the searches of the 2^16 network
+// settle a third more.
 constexpr int64_t kLevelWeight = 750;
 
 uint32_t Saturate(uint64_t value) {
