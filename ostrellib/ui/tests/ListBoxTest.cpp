@@ -293,5 +293,26 @@ TEST(ListBoxTest, ResetDropsTheItemsOrOnlyTheWindow) {
   EXPECT_EQ(list.listFlags & ListBox::kPrepared, 0u);
 }
 
+// Margins from a record may lie at the limits of 32 bits: the measured size
+// wraps to 16 bits as every widget's does, without overflowing on the way.
+TEST(ListBoxTest, MarginsAtTheIntLimitsWrapTheMeasuredSize) {
+  ListWorld world(3);
+  ListBox& list = *world.list;
+  PackedSize plain = 0;
+  list.Measure(&plain, 1.0f, 1.0f);
+  list.designMarginLeft = INT32_MAX;
+  list.designMarginRight = 2;
+  list.designMarginTop = INT32_MIN;
+  list.designMarginBottom = -1;
+  PackedSize size = 0;
+  list.Measure(&size, 1.0f, 1.0f);
+  auto wrapped = [](int32_t a, int32_t b, int32_t c) {
+    return static_cast<int16_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c));
+  };
+  EXPECT_EQ(list.measuredWidth, wrapped(SizeWidth(plain), INT32_MAX, 2));
+  EXPECT_EQ(list.measuredHeight, wrapped(SizeHeight(plain), INT32_MIN, -1));
+  EXPECT_EQ(size, PackSize(list.measuredWidth, list.measuredHeight));
+}
+
 } // namespace
 } // namespace ostrellib::ui::testing
