@@ -78,9 +78,7 @@ void Container::Measure(PackedSize* out, float scaleX, float scaleY) {
     measuredWidth = SizeWidth(scaled);
     measuredHeight = SizeHeight(scaled);
   }
-  measuredWidth = static_cast<int16_t>(AddSize16(measuredWidth, AddSize16(marginLeft, marginRight)));
-  measuredHeight = static_cast<int16_t>(AddSize16(measuredHeight, AddSize16(marginTop, marginBottom)));
-  if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
+  EndMeasure(out);
 }
 
 void Container::Arrange() {

@@ -104,13 +104,7 @@ void ListBox::Measure(PackedSize* out, float scaleX, float scaleY) {
     measuredWidth = contentWidth;
     measuredHeight = contentHeight;
   }
-  // Sizes are 16 bits: the sum wraps as the other widgets' does, and a
-  // margin read from a record near the 32-bit limits never overflows it.
-  measuredWidth = static_cast<int16_t>(static_cast<uint32_t>(measuredWidth) + static_cast<uint32_t>(marginLeft) +
-                                       static_cast<uint32_t>(marginRight));
-  measuredHeight = static_cast<int16_t>(static_cast<uint32_t>(measuredHeight) + static_cast<uint32_t>(marginTop) +
-                                        static_cast<uint32_t>(marginBottom));
-  if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
+  EndMeasure(out);
 }
 
 void ListBox::Arrange() {

@@ -243,6 +243,10 @@ public:
   // measured in the pass (out then gets its measured size); otherwise the
   // measured sizes are cleared and the margins scaled.
   bool BeginMeasure(bool firstVisit, PackedSize* out, float scaleX, float scaleY);
+  // The end they share: the margins added to the measured size, wrapping to
+  // 16 bits as sizes do (a margin from a record may lie at the 32-bit
+  // limits), and the size given to out.
+  void EndMeasure(PackedSize* out);
   PackedSize ScaleSize(PackedSize size, float scaleX, float scaleY) const;
   int32_t ScaleOffset(int32_t encoded, float scale) const;
   void ComputePosition(float scaleX, float scaleY);

@@ -130,6 +130,10 @@ void WidgetBase::Measure(PackedSize* out, float scaleX, float scaleY) {
     measuredWidth = contentWidth;
     measuredHeight = contentHeight;
   }
+  EndMeasure(out);
+}
+
+void WidgetBase::EndMeasure(PackedSize* out) {
   measuredWidth = Add16(measuredWidth, marginRight, marginLeft);
   measuredHeight = Add16(measuredHeight, marginBottom, marginTop);
   if (out != nullptr) *out = PackSize(measuredWidth, measuredHeight);
