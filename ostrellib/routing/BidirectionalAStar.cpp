@@ -29,7 +29,7 @@ bool IsPseudo(const VertexKey& key) {
 } // namespace
 
 SearchRecords::SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side)
-    : index_(index), slots_(table.slots), present_(table.present[side]), side_(side) {
+    : index_(index), slots_(table.sides[side]) {
   clear();
 }
 
@@ -39,10 +39,10 @@ SearchRecords::~SearchRecords() {
 
 SearchRecords::Entry* SearchRecords::find(const VertexKey& key) {
   const uint32_t index = index_.Find(key);
-  if (index == VertexIndex::kNone || !Present(index)) {
+  if (index == VertexIndex::kNone || FindAt(index) == nullptr) {
     return nullptr;
   }
-  Entry& entry = EntryAt(slots_[index].entry[side_]);
+  Entry& entry = EntryAt(slots_.entry[index]);
   entry.first = key;
   entry.second.key = key;
   Name(entry.second);
@@ -53,14 +53,16 @@ const SearchRecords::Entry* SearchRecords::find(const VertexKey& key) const {
   return const_cast<SearchRecords*>(this)->find(key);
 }
 
+void SearchRecords::Grow(size_t count) {
+  // By half again at least: a search covers the index as it grows, one
+  // decoded vertex at a time.
+  const size_t size = std::max({count, size_t{index_.Size()}, slots_.entry.size() + slots_.entry.size() / 2});
+  slots_.g.resize(size, 0xFFFFFFFFu);
+  slots_.priority.resize(size, 0xFFFFFFFFu);
+  slots_.entry.resize(size, kNoEntry);
+}
+
 SearchRecord& SearchRecords::Create(uint32_t index) {
-  if (index >= slots_.size()) {
-    slots_.resize(std::max<size_t>(index + 1, index_.Size()));
-  }
-  if (present_.size() < (slots_.size() + 63) / 64) {
-    present_.resize((slots_.size() + 63) / 64, 0);
-  }
-  SearchSlot& slot = slots_[index];
   if ((used_ >> kChunkBits) == chunks_.size()) {
     chunks_.push_back(std::make_unique<Entry[]>(size_t{1} << kChunkBits));
   }
@@ -70,8 +72,9 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
   entry.first = VertexKey::None();
   entry.second = SearchRecord{};
   entry.second.index = index;
-  slot.entry[side_] = static_cast<uint32_t>(used_);
-  present_[index >> 6] |= uint64_t{1} << (index & 63);
+  slots_.g[index] = 0xFFFFFFFFu;
+  slots_.priority[index] = 0xFFFFFFFFu;
+  slots_.entry[index] = static_cast<uint32_t>(used_);
   ++used_;
   return entry.second;
 }
@@ -110,7 +113,9 @@ const SearchRecord& SearchRecords::at(const VertexKey& key) const {
 void SearchRecords::clear() {
   for (size_t i = 0; i < used_; ++i) {
     const uint32_t index = EntryAt(static_cast<uint32_t>(i)).second.index;
-    present_[index >> 6] &= ~(uint64_t{1} << (index & 63));
+    slots_.g[index] = 0xFFFFFFFFu;
+    slots_.priority[index] = 0xFFFFFFFFu;
+    slots_.entry[index] = kNoEntry;
   }
   used_ = 0;
 }
@@ -127,8 +132,8 @@ void SearchHeap::Update(uint32_t g, uint32_t priority, uint8_t stalled, const Ve
 
 void SearchHeap::Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled,
                        uint32_t parentIndex) {
-  record.g = g;
-  record.priority = priority;
+  records_.SetG(record, g);
+  records_.SetPriority(record, priority);
   record.parentIndex = parentIndex;
   record.stalled = stalled;
   if (record.heapIndex == 0xFFFFFFFFu) {
@@ -299,17 +304,21 @@ void BidirectionalAStar::Step(uint32_t direction) {
     heap.Clear();
     return;
   }
-  uint32_t p = 0;
+  // Progress is value × 90 / divisor when that exceeds what it was. It
+  // rarely does, and the test below says so without dividing.
+  uint32_t value = 0;
+  uint32_t divisor = 1;
   if (best_ == kUnreachable && progressEstimate_ != 0) {
-    p = (record.priority & 0xFFFFFF) * 90 / progressEstimate_;
+    value = record.priority & 0xFFFFFF;
+    divisor = progressEstimate_;
   } else if (best_ != 0) {
-    const uint32_t divisor = best_ == kUnreachable ? 0x1000000u : (best_ & 0xFFFFFF) + 1;
-    p = (record.g & 0xFFFFFF) * 90 / divisor;
+    value = record.g & 0xFFFFFF;
+    divisor = best_ == kUnreachable ? 0x1000000u : (best_ & 0xFFFFFF) + 1;
   }
-  if (static_cast<int32_t>(p) > progress_) {
-    progress_ = static_cast<int32_t>(p);
+  if (progress_ < 0 || uint64_t{value} * 90 >= (uint64_t(progress_) + 1) * divisor) {
+    progress_ = std::max(progress_, static_cast<int32_t>(value * 90 / divisor));
   }
-  record.priority = 0;
+  Records(direction).SetPriority(record, 0);
   ++settled_;
   const SearchRecord* meeting = other.FindAt(record.index);
   if (meeting != nullptr && record.stalled == 0 && meeting->stalled == 0 && meeting->priority == 0) {
@@ -362,66 +371,73 @@ void BidirectionalAStar::Step(uint32_t direction) {
 bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
   SearchRecords& records = Records(direction);
   const uint32_t opposite = direction == 0 ? 1 : 0;
-  // Kept in a local: the loop then stores nothing a record lookup reads.
+  records.Cover(graph_.Index().Size());
+  const uint32_t* reachedBy = records.G();
+  // Kept in a local: the loop then stores nothing a slot read depends on.
   uint32_t g = record.g;
   bool stalled = false;
   for (size_t i = vertex.begin[opposite]; i < vertex.end[opposite]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost;
-    if (cost == kClosedCost) {
+    // Summed in 64 bits, a neighbour without a record (g kUnreachable) or
+    // a closed arc (kClosedCost) never comes below g, and a sum that the
+    // search would saturate never does either (g is kMaxDistance at most).
+    const uint64_t via = uint64_t{reachedBy[arc.headIndex]} + arc.cost;
+    if (via >= g) {
       continue;
     }
-    const SearchRecord* found = records.FindAt(arc.headIndex);
-    if (found == nullptr || found->g == kUnreachable) {
+    if (arc.headIndex == record.parentIndex) {
+      LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
+              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
       continue;
     }
-    const uint32_t via = SaturatedSum(found->g, cost);
-    if (via < g) {
-      if (arc.headIndex == record.parentIndex) {
-        LMV_LOG(g_logRouteSearch, kError, "Stalling %u via previous node %u => edge weight inconsistency!",
-                graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
-        continue;
-      }
-      stalled = true;
-      g = via;
-    }
+    stalled = true;
+    g = static_cast<uint32_t>(via);
   }
-  record.g = g;
+  records.SetG(record, g);
   return stalled;
 }
 
 void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
+  SearchRecords& mine = Records(direction);
   SearchRecords& other = Records(direction == 0 ? 1 : 0);
   SearchHeap& heap = Heap(direction);
+  const uint32_t covered = graph_.Index().Size();
+  mine.Cover(covered);
+  other.Cover(covered);
+  const uint32_t* queuedAt = mine.Priorities();
+  const uint32_t* otherG = other.G();
   const uint32_t g = record.g;
   for (size_t i = vertex.begin[direction]; i < vertex.end[direction]; ++i) {
     const SearchArc& arc = vertex.arcs[i];
-    const uint32_t cost = arc.cost;
-    if (cost == kClosedCost) {
+    if (arc.cost == kClosedCost) {
       continue;
     }
-    const uint32_t reached = SaturatedSum(g, cost);
+    const uint32_t head = arc.headIndex;
+    const uint32_t reached = SaturatedSum(g, arc.cost);
     // Above best_ the end vertex is never settled, and a path through it
     // can neither improve best_ nor stall a vertex this direction settles
     // (those lie at best_ or below): it needs no record.
     if (reached > best_) {
       continue;
     }
-    heap.Lower(heap.Records().At(arc.headIndex), reached, reached, 0, record.index);
     ++relaxed_;
-    const SearchRecord* found = other.FindAt(arc.headIndex);
-    if (found == nullptr || found->g == kUnreachable) {
+    // A vertex without a record has priority kUnreachable: it is queued.
+    if (reached < queuedAt[head]) {
+      heap.Queue(mine.Covered(head), reached, reached, 0, record.index);
+    }
+    const uint32_t otherReached = otherG[head];
+    if (otherReached == kUnreachable) {
       continue;
     }
-    const uint32_t total = SaturatedSum(reached, found->g);
+    const uint32_t total = SaturatedSum(reached, otherReached);
     if (total >= best_) {
       continue;
     }
-    if (found->stalled == 0) {
+    if (other.RecordAt(head).stalled == 0) {
       best_ = total;
     } else {
       LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)",
-              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(arc.headIndex).vertexId);
+              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(head).vertexId);
     }
   }
 }

@@ -39,11 +39,15 @@ struct SearchRecord {
 };
 
 // The records of one search direction by key. A record is found through
-// the key's number in the graph's vertex index and the slots by number, so
-// the search's inner loops never hash a key. Records keep their addresses
-// until Clear. Clear takes time in the records it drops (it clears their
-// bits in the slot table), so a search of a few hundred vertices never pays
+// the key's number in the graph's vertex index and this direction's slots
+// by number, so the search's inner loops never hash a key. Records keep
+// their addresses until Clear. Clear takes time in the records it drops (it
+// puts back their slots), so a search of a few hundred vertices never pays
 // for the largest one before it.
+//
+// The slots hold copies of each record's g and priority for the inner loops:
+// the search changes both through SetG and SetPriority, which keep the
+// copies; callers outside the search only read records.
 class SearchRecords {
 public:
   struct Entry {
@@ -51,8 +55,8 @@ public:
     SearchRecord second;
   };
 
-  // `side` (0 or 1) is this direction's half of the shared slots. Starts
-  // empty; clears its bits when it goes, for the table's next search.
+  // `side` (0 or 1) is this direction's slots in the table. Starts empty;
+  // puts back its slots when it goes, for the table's next search.
   SearchRecords(VertexIndex& index, SearchSlotTable& table, uint32_t side);
   ~SearchRecords();
   SearchRecords(const SearchRecords&) = delete;
@@ -72,36 +76,56 @@ public:
 
   // By the key's number: the record, or null when absent.
   SearchRecord* FindAt(uint32_t index) {
-    return Present(index) ? &EntryAt(slots_[index].entry[side_]).second : nullptr;
+    return index < slots_.entry.size() && slots_.entry[index] != kNoEntry ? &RecordAt(index) : nullptr;
   }
   // By the key's number: the record, created when absent. Records found or
   // created by number may lack their key and parent until Name.
   SearchRecord& At(uint32_t index) {
-    if (Present(index)) {
-      return EntryAt(slots_[index].entry[side_]).second;
+    Cover(index + 1);
+    return Covered(index);
+  }
+  // The same for a number below the count last covered.
+  SearchRecord& Covered(uint32_t index) {
+    return slots_.entry[index] != kNoEntry ? RecordAt(index) : Create(index);
+  }
+  // Makes the slots of the first `count` numbers readable through G and
+  // Priorities.
+  void Cover(size_t count) {
+    if (slots_.entry.size() < count) {
+      Grow(count);
     }
-    return Create(index);
+  }
+  // Each covered number's record's g and priority (0xFFFFFFFF without a
+  // record), valid until the next Cover.
+  const uint32_t* G() const { return slots_.g.data(); }
+  const uint32_t* Priorities() const { return slots_.priority.data(); }
+  // The record of a covered number that has one.
+  SearchRecord& RecordAt(uint32_t index) const { return EntryAt(slots_.entry[index]).second; }
+  void SetG(SearchRecord& record, uint32_t g) {
+    record.g = g;
+    slots_.g[record.index] = g;
+  }
+  void SetPriority(SearchRecord& record, uint32_t priority) {
+    record.priority = priority;
+    slots_.priority[record.index] = priority;
   }
   // Fills in the record's key and parent from their numbers; the key.
   const VertexKey& Name(SearchRecord& record) const;
   VertexIndex& Index() { return index_; }
 
 private:
-  bool Present(uint32_t index) const {
-    return (index >> 6) < present_.size() && ((present_[index >> 6] >> (index & 63)) & 1) != 0;
-  }
+  static constexpr uint32_t kNoEntry = SearchSlotTable::kNoEntry;
   static constexpr uint32_t kChunkBits = 10;
   static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
   Entry& EntryAt(uint32_t entry) const { return chunks_[entry >> kChunkBits][entry & kChunkMask]; }
   SearchRecord& Create(uint32_t index);
+  void Grow(size_t count);
 
   VertexIndex& index_;
   // Entries in chunks that never move; the first used_ are live.
   std::vector<std::unique_ptr<Entry[]>> chunks_;
   size_t used_ = 0;
-  std::vector<SearchSlot>& slots_;  // by number
-  std::vector<uint64_t>& present_;  // this direction's bits, by number
-  uint32_t side_;
+  SearchSlotTable::Side& slots_;  // this direction's, by number
 };
 
 // A binary min-heap of records by priority; each record keeps its index.
@@ -120,6 +144,8 @@ public:
       Queue(record, g, priority, stalled, parentIndex);
     }
   }
+  // Queues the record (or lowers its priority) unconditionally.
+  void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex);
   // The record with the lowest priority, taken off, its key and parent
   // filled in; null when empty.
   SearchRecord* Pop();
@@ -135,7 +161,6 @@ private:
     uint32_t priority;
     SearchRecord* record;
   };
-  void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex);
   void SiftUp(uint32_t index);
   void SiftDown(uint32_t index);
   void Place(uint32_t index, const Item& item) {

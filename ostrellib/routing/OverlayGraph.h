@@ -63,22 +63,23 @@ struct SearchArc {
   uint32_t cost;
 };
 
-// Per vertex number, where each direction's record lies when it has one.
-// Both directions sit side by side: relaxing an edge looks its end vertex
-// up in both.
-struct SearchSlot {
-  uint32_t entry[2] = {0, 0};
-};
-
-// The slots of one search, and per direction one bit per vertex number, set
-// while the direction has a record for it. Lookups test the bit first: the
-// bits of a large graph stay in the processor's cache where its slots do
-// not, and most lookups find no record. A search clears the bits it set, so
-// a table outlives its search: the graph lends it to the next one, which
+// The slots of one search, per direction by vertex number: where the
+// direction's record for the number lies (kNoEntry: none), and copies of
+// that record's g and priority (0xFFFFFFFF without a record), each in an
+// array of its own. The search's inner loops read the copies alone: the
+// stall check a neighbour's g, relaxing the end vertex's priority and the
+// other direction's g, so a vertex whose record the loop need not change
+// costs one read of four bytes. A search puts back the slots it used, so a
+// table outlives its search: the graph lends it to the next one, which
 // never clears an array as long as the graph's vertex numbers.
 struct SearchSlotTable {
-  std::vector<SearchSlot> slots;
-  std::vector<uint64_t> present[2];
+  static constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
+  struct Side {
+    std::vector<uint32_t> g;
+    std::vector<uint32_t> priority;
+    std::vector<uint32_t> entry;
+  };
+  Side sides[2];
 };
 
 // A vertex as the search expands it: its level and its edges (edges, then
