@@ -416,9 +416,10 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
     const uint32_t reached = SaturatedSum(g, arc.cost);
     // Above best_ the end vertex is never settled, and a path through it
     // can neither improve best_ nor stall a vertex this direction settles
-    // (those lie at best_ or below): it needs no record.
+    // (those lie at best_ or below): it needs no record. Neither does any
+    // arc after it, the arcs being cheapest first.
     if (reached > best_) {
-      continue;
+      break;
     }
     ++relaxed_;
     // A vertex without a record has priority kUnreachable: it is queued.

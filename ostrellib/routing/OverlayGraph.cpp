@@ -1,5 +1,6 @@
 #include "ostrellib/routing/OverlayGraph.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "ostrellib/address/ARelement.h"
@@ -77,6 +78,14 @@ uint32_t TurnPenalty(const TurnRecord& r) {
     penalty = third;
   }
   return penalty >= kClosedCost ? kClosedCost : static_cast<uint32_t>(penalty);
+}
+
+// Cheapest first, ties by end vertex number: relaxing stops at the first arc
+// that ends above the best distance found.
+void SortByCost(std::vector<SearchArc>::iterator begin, std::vector<SearchArc>::iterator end) {
+  std::sort(begin, end, [](const SearchArc& a, const SearchArc& b) {
+    return a.cost != b.cost ? a.cost < b.cost : a.headIndex < b.headIndex;
+  });
 }
 
 uint32_t SaturatedPenaltySum(uint32_t a, uint32_t b) {
@@ -406,6 +415,7 @@ uint32_t OverlayGraph::FlatCell(uint32_t index) {
   bool open = false;
   size_t forwardEnd = 0;
   for (const uint16_t part : {OverlayEdge::kForward, OverlayEdge::kBackward}) {
+    const size_t partBegin = flatArcs_.size();
     for (const OverlayEdge& edge : decoded_.edges) {
       const uint32_t cost = edge.costs[slot];
       open |= cost != kClosedCost;
@@ -413,6 +423,7 @@ uint32_t OverlayGraph::FlatCell(uint32_t index) {
         flatArcs_.push_back(SearchArc{index_.Of(VertexKey{edge.targetMap, edge.target}), cost});
       }
     }
+    SortByCost(flatArcs_.begin() + static_cast<std::ptrdiff_t>(partBegin), flatArcs_.end());
     if (part == OverlayEdge::kForward) {
       forwardEnd = flatArcs_.size() - header - 1;
     }
@@ -486,6 +497,7 @@ bool OverlayGraph::Expand(uint32_t direction, uint32_t index, Expansion* out) {
       }
     }
     out->end[d] = scratchArcs_.size();
+    SortByCost(scratchArcs_.begin() + static_cast<std::ptrdiff_t>(out->begin[d]), scratchArcs_.end());
   }
   out->level = vertex->level;
   out->arcs = scratchArcs_.data();

@@ -82,10 +82,11 @@ struct SearchSlotTable {
   Side sides[2];
 };
 
-// A vertex as the search expands it: its level and its edges (edges, then
-// back edges), valid until the next Expand or GetVertex. The arcs of search
-// direction d (0 forward, 1 backward) are [begin[d], end[d]) with their
-// costs for d; an edge open to both directions has an arc in each part.
+// A vertex as the search expands it: its level and the arcs of its edges
+// and back edges, valid until the next Expand or GetVertex. The arcs of
+// search direction d (0 forward, 1 backward) are [begin[d], end[d]) with
+// their costs for d, cheapest first; an edge open to both directions has an
+// arc in each part.
 struct Expansion {
   uint32_t level = 0;
   const SearchArc* arcs = nullptr;
