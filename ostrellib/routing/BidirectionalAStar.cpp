@@ -366,6 +366,14 @@ void BidirectionalAStar::Step(uint32_t direction) {
     return;
   }
   _RelaxEdges(record, vertex, direction);
+  // The next vertex either direction settles is most likely its heap's
+  // top: its decoded record starts on its way to the cache now (where that
+  // record lies was fetched when the vertex was queued).
+  for (const SearchHeap* next : {&forwardHeap_, &backwardHeap_}) {
+    if (!next->Empty()) {
+      graph_.PrefetchVertex(next->Top().index);
+    }
+  }
 }
 
 bool BidirectionalAStar::_CheckStall(SearchRecord& record, const Expansion& vertex, uint32_t direction) {
@@ -424,6 +432,7 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
     ++relaxed_;
     // A vertex without a record has priority kUnreachable: it is queued.
     if (reached < queuedAt[head]) {
+      graph_.PrefetchPlace(head);
       heap.Queue(mine.Covered(head), reached, reached, 0, record.index);
     }
     const uint32_t otherReached = otherG[head];

@@ -152,6 +152,8 @@ public:
   // The same without filling in key and parent.
   SearchRecord* PopRecord();
   size_t Size() const { return heap_.size(); }
+  // The record with the lowest priority; the heap is not empty.
+  const SearchRecord& Top() const { return *heap_[0].record; }
   bool Empty() const { return heap_.empty(); }
   void Clear() { heap_.clear(); }
   SearchRecords& Records() { return records_; }

@@ -122,6 +122,23 @@ public:
   // The same for the vertex with that number in the vertex index.
   bool Expand(uint32_t direction, uint32_t index, Expansion* out);
 
+  // Hints for the search, which change nothing else: start moving into the
+  // processor's cache where the decoded vertex with that number lies (as
+  // the search queues it), and the decoded vertex itself (as it is about to
+  // be expanded), when it is decoded.
+  void PrefetchPlace(uint32_t index) const {
+    if (index < flatAt_.size()) {
+      __builtin_prefetch(flatAt_.data() + index);
+    }
+  }
+  void PrefetchVertex(uint32_t index) const {
+    if (index < flatAt_.size() && flatAt_[index] != 0 && flatAt_[index] <= flatArcs_.size()) {
+      const SearchArc* header = flatArcs_.data() + (flatAt_[index] - 1);
+      __builtin_prefetch(header);
+      __builtin_prefetch(header + 8);
+    }
+  }
+
   // A slot table for a search on this graph, and back when the search ends.
   std::unique_ptr<SearchSlotTable> LendSlotTable();
   void TakeBackSlotTable(std::unique_ptr<SearchSlotTable> table);
