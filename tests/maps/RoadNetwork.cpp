@@ -36,14 +36,28 @@ constexpr uint64_t kParallelEstimateWork = 32;
 // in × out pairs.
 constexpr uint64_t kParallelContractPairs = 256;
 // The weight of a vertex's level in its priority, against 1,000 for each of
-// the two shortcut ratios. Heavier, the contraction keeps every region at
-// one pace, and on large grids the last vertices left lie scattered over the
-// whole map, nearly all joined to each other: at 2^20 directed segments the
-// vertices ranked 128 to 512 from the top kept 165-190 upward arcs each at
-// 1,000 and 115-145 at 750, and a query scans that many per vertex it
-// settles. Lighter still (500 and below), the searches of the 2^16 network
-// settle a third more.
+// the two shortcut ratios, in networks of up to kLevelWeightVertices
+// directed segments. Heavier, the contraction keeps every region at one
+// pace, and on large grids the last vertices left lie scattered over the
+// whole map, nearly all joined to each other, and a query scans that many
+// arcs per vertex it settles. Lighter (500 and below), the searches of the
+// 2^16 network settle a third more.
 constexpr int64_t kLevelWeight = 750;
+constexpr uint32_t kLevelWeightVertices = 1u << 16;
+
+// In larger networks the weight shrinks with the network's side (the square
+// root of its size): levels grow with the side, the two ratios do not, and
+// a weight that stays the same lets the level outweigh them near the top.
+// At 2^20 directed segments, 750 left the top vertices with 115-145 upward
+// arcs each where the shrunk weight (187) halves the arcs a query scans;
+// 2^18 (375) settles fewer vertices too.
+int64_t LevelWeight(uint32_t vertices) {
+  if (vertices <= kLevelWeightVertices) {
+    return kLevelWeight;
+  }
+  return static_cast<int64_t>(static_cast<double>(kLevelWeight) *
+                              std::sqrt(static_cast<double>(kLevelWeightVertices) / vertices));
+}
 
 uint32_t Saturate(uint64_t value) {
   return value >= kInfinity ? kInfinity - 1 : static_cast<uint32_t>(value);
@@ -534,11 +548,12 @@ public:
     using Item = std::pair<int64_t, uint32_t>;
     std::priority_queue<Item, std::vector<Item>, std::greater<Item>> queue;
     std::vector<Estimate> last(n_);
+    const int64_t levelWeight = LevelWeight(n_);
     auto score = [&](uint32_t v, const Estimate& e) {
       if (e.dense) {
         return kDenseCore;
       }
-      return kLevelWeight * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
+      return levelWeight * level[v] + int64_t{1000} * e.added / std::max<uint32_t>(1, e.removed) +
              int64_t{1000} * e.addedHops / std::max<uint32_t>(1, e.removedHops);
     };
     auto evaluate = [&](uint32_t v) {

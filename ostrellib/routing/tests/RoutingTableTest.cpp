@@ -472,7 +472,7 @@ TEST_F(SearchTest, HeapOrderAndSettledRecords) {
   EXPECT_EQ(heap.Pop()->key, (VertexKey{1, 11}));  // equal children: the left one
   SearchRecord* settled = heap.Pop();
   EXPECT_EQ(settled->key, (VertexKey{1, 12}));
-  settled->priority = 0;
+  search_.Records(0).SetPriority(*settled, 0);
   heap.Update(1, 1, 0, VertexKey{1, 12}, VertexKey::None());  // settled: never queued again
   EXPECT_EQ(heap.Size(), 1u);
   heap.Pop();
