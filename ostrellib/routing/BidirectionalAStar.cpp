@@ -157,26 +157,6 @@ void SearchHeap::SiftUp(uint32_t index) {
   Place(index, item);
 }
 
-void SearchHeap::SiftDown(uint32_t index) {
-  const Item item = heap_[index];
-  const size_t size = heap_.size();
-  for (;;) {
-    size_t child = 2 * size_t{index} + 1;
-    if (child >= size) {
-      break;
-    }
-    if (child + 1 < size && heap_[child + 1].priority < heap_[child].priority) {
-      ++child;
-    }
-    if (item.priority <= heap_[child].priority) {
-      break;
-    }
-    Place(index, heap_[child]);
-    index = static_cast<uint32_t>(child);
-  }
-  Place(index, item);
-}
-
 SearchRecord* SearchHeap::Pop() {
   SearchRecord* top = PopRecord();
   if (top != nullptr) {
@@ -193,8 +173,22 @@ SearchRecord* SearchHeap::PopRecord() {
   const Item last = heap_.back();
   heap_.pop_back();
   if (!heap_.empty()) {
-    Place(0, last);
-    SiftDown(0);
+    // The hole at the root goes down to a leaf along the smaller children,
+    // one comparison a level, and the last item climbs back from there:
+    // being the last, it seldom climbs far.
+    const size_t size = heap_.size();
+    uint32_t hole = 0;
+    for (;;) {
+      size_t child = 2 * size_t{hole} + 1;
+      if (child >= size) {
+        break;
+      }
+      child += (child + 1 < size && heap_[child + 1].priority < heap_[child].priority) ? 1 : 0;
+      Place(hole, heap_[child]);
+      hole = static_cast<uint32_t>(child);
+    }
+    Place(hole, last);
+    SiftUp(hole);
   }
   return top;
 }

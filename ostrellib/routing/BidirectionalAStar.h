@@ -164,7 +164,6 @@ private:
     SearchRecord* record;
   };
   void SiftUp(uint32_t index);
-  void SiftDown(uint32_t index);
   void Place(uint32_t index, const Item& item) {
     heap_[index] = item;
     item.record->heapIndex = index;
