@@ -138,13 +138,9 @@ public:
   // Inserts the key or lowers its priority; nothing when `priority` is not
   // below the record's.
   void Update(uint32_t g, uint32_t priority, uint8_t stalled, const VertexKey& key, const VertexKey& parent);
-  // The same for a record of this heap's records, the parent by its number.
-  void Lower(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex) {
-    if (priority < record.priority) {
-      Queue(record, g, priority, stalled, parentIndex);
-    }
-  }
-  // Queues the record (or lowers its priority) unconditionally.
+  // Queues a record of this heap's records or lowers its priority, the
+  // parent by its number; the caller has found `priority` below the
+  // record's.
   void Queue(SearchRecord& record, uint32_t g, uint32_t priority, uint8_t stalled, uint32_t parentIndex);
   // The record with the lowest priority, taken off, its key and parent
   // filled in; null when empty.
