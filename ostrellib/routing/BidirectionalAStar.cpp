@@ -72,8 +72,8 @@ SearchRecord& SearchRecords::Create(uint32_t index) {
   entry.first = VertexKey::None();
   entry.second = SearchRecord{};
   entry.second.index = index;
-  slots_.g[index] = 0xFFFFFFFFu;
-  slots_.priority[index] = 0xFFFFFFFFu;
+  // A slot without a record already holds g and priority 0xFFFFFFFF, as a
+  // new record does (Grow and clear leave it so).
   slots_.entry[index] = static_cast<uint32_t>(used_);
   ++used_;
   return entry.second;
