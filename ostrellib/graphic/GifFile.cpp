@@ -260,8 +260,7 @@ bool GifFile::ReadImage(ImageByteSource& in) {
   }
   framePixels_ += pixelCount;
   frame.image = std::make_unique<Image>();
-  if (!frame.image->Allocate(width, height, 1) ||
-      !frame.image->AllocateAlpha()) {
+  if (!frame.image->Allocate(width, height, 1) || !frame.image->AllocateAlpha()) {
     return false;
   }
   frame.delay = control.present ? control.delay : 0;
