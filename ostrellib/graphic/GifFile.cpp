@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/graphic/ImageByteSource.h"
@@ -85,6 +86,15 @@ bool GifFile::Fail() {
 }
 
 bool GifFile::Load(const char* path) {
+  try {
+    return LoadFile(path);
+  } catch (const std::bad_alloc&) {
+    Close();
+    return Fail();  // memory ran out: refused like a file that does not parse
+  }
+}
+
+bool GifFile::LoadFile(const char* path) {
   Close();
   if (path != nullptr) {
     SetName(path);
@@ -110,7 +120,11 @@ bool GifFile::LoadFromMemory(const uint8_t* data, size_t size) {
   frames_.clear();
   result_.reset();
   ImageByteSource in(data, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)));
-  return (Parse(in) && Compose()) || Fail();
+  try {
+    return (Parse(in) && Compose()) || Fail();
+  } catch (const std::bad_alloc&) {
+    return Fail();
+  }
 }
 
 bool GifFile::Parse(ImageByteSource& in) {
@@ -204,6 +218,14 @@ bool GifFile::ReadImage(ImageByteSource& in) {
   const uint32_t width = descriptor[4] | (descriptor[5] << 8);
   const uint32_t height = descriptor[6] | (descriptor[7] << 8);
   const uint8_t packed = descriptor[8];
+  // Refused before anything is read or decoded: a frame the image could not
+  // hold would otherwise be decoded in full first (the LZW output is bounded
+  // by the pixel count only).
+  const uint64_t pixelCount = uint64_t{width} * height;
+  if (pixelCount == 0 || pixelCount > Image::kMaxPixels ||
+      (!holdsForever_ && framePixels_ + pixelCount > Image::kMaxPixels)) {
+    return false;
+  }
   const uint16_t* table = globalTable_;
   int32_t tableSize = globalCount_;
   if ((packed & kColourTableFlag) != 0) {
@@ -222,8 +244,7 @@ bool GifFile::ReadImage(ImageByteSource& in) {
   if (!in.ReadU8(&minimumCodeSize) || !ReadSubBlocks(in, &data)) {
     return false;
   }
-  const uint64_t pixelCount = uint64_t{width} * height;
-  if (pixelCount == 0 || !lzw_.Decode(data.data(), data.size(), minimumCodeSize, pixelCount) ||
+  if (!lzw_.Decode(data.data(), data.size(), minimumCodeSize, pixelCount) ||
       lzw_.Indices().size() != pixelCount) {
     return false;
   }
@@ -239,8 +260,7 @@ bool GifFile::ReadImage(ImageByteSource& in) {
   }
   framePixels_ += pixelCount;
   frame.image = std::make_unique<Image>();
-  if (framePixels_ > Image::kMaxPixels || !frame.image->Allocate(width, height, 1) ||
-      !frame.image->AllocateAlpha()) {
+  if (!frame.image->Allocate(width, height, 1) || !frame.image->AllocateAlpha()) {
     return false;
   }
   frame.delay = control.present ? control.delay : 0;

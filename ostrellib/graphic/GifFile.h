@@ -6,10 +6,12 @@
 // weights 0 and 16, else none.
 //
 // A frame whose delay is 0 holds for ever: the frames after it are parsed
-// (a broken one still fails the file) but dropped.
+// (a broken one still fails the file) but dropped. A frame of more pixels
+// than an Image holds, kept or dropped, fails the file before its data is
+// decoded, and so do kept frames that together hold more.
 //
 // Error code kept in the Afile error field: 13 when the file does not parse
-// or compose; the Afile codes when it cannot be opened or read.
+// or compose or its images do not fit in memory; the Afile codes when it cannot be opened or read.
 // One thread at a time; one object per load.
 #pragma once
 
@@ -35,7 +37,8 @@ public:
   ~GifFile();
 
   // Decodes the file (path, or the stored name when null); it is closed
-  // afterwards in every case.
+  // afterwards in every case. Memory that runs out while decoding refuses
+  // the file (error 13); nothing is thrown.
   bool Load(const char* path = nullptr);
   // The same decoding over a whole file held in memory.
   bool LoadFromMemory(const uint8_t* data, size_t size);
@@ -61,6 +64,7 @@ private:
     bool present = false;
   };
 
+  bool LoadFile(const char* path);
   bool Parse(ImageByteSource& in);
   bool ReadExtension(ImageByteSource& in);
   bool ReadImage(ImageByteSource& in);

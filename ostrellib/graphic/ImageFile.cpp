@@ -1,5 +1,7 @@
 #include "ostrellib/graphic/ImageFile.h"
 
+#include <new>
+
 #include "ostrellib/core/Astream.h"
 #include "ostrellib/core/Astring.h"
 #include "ostrellib/graphic/GifFile.h"
@@ -46,18 +48,23 @@ bool ImageFile::LoadWith(const char* name) {
 }
 
 bool ImageFile::Load(const char* path) {
-  const Astring name(path != nullptr ? path : Name().c_str());
-  Close();
-  switch (PictureKindOfName(name.c_str())) {
-    case PictureKind::kBmp:
-      return LoadWith<BmpFile>(name.c_str());
-    case PictureKind::kPng:
-      return LoadWith<PngFile>(name.c_str());
-    case PictureKind::kGif:
-      return LoadWith<GifFile>(name.c_str());
-    case PictureKind::kJpeg:
-    case PictureKind::kNone:
-      return false;
+  try {
+    const Astring name(path != nullptr ? path : Name().c_str());
+    Close();
+    switch (PictureKindOfName(name.c_str())) {
+      case PictureKind::kBmp:
+        return LoadWith<BmpFile>(name.c_str());
+      case PictureKind::kPng:
+        return LoadWith<PngFile>(name.c_str());
+      case PictureKind::kGif:
+        return LoadWith<GifFile>(name.c_str());
+      case PictureKind::kJpeg:
+      case PictureKind::kNone:
+        return false;
+    }
+  } catch (const std::bad_alloc&) {
+    // A picture whose decoding runs out of memory is refused like a broken
+    // one; the decoder, its buffers and its file are gone with the unwinding.
   }
   return false;
 }

@@ -20,8 +20,9 @@ public:
   // Decodes the file named by path (null: the stored name) by its lower-cased
   // extension, the last one found at character index 2 or later, tested in
   // the order ".png", ".jpg" (refused), ".gif", ".bmp"; anything else fails.
-  // On success the decoded image replaces the held one; on failure the held
-  // image stays.
+  // On success the decoded image replaces the held one; on failure (memory
+  // that runs out while decoding included: nothing is thrown) the held image
+  // stays.
   bool Load(const char* path = nullptr);
 
   // A non-null image replaces (frees) the held one; null is ignored.

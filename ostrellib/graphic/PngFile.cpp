@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ostrellib/graphic/BigEndian.h"
 
@@ -13,6 +14,9 @@ constexpr uint8_t kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0
 constexpr uint32_t kHeaderLength = 13;
 // PNG's largest chunk length.
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
+// The most bytes one byte of deflate data can inflate to: the densest code
+// gives a 258-byte copy for a length and a distance code of one bit each.
+constexpr uint64_t kMostInflatedPerByte = 258 * 4;
 
 constexpr uint32_t ChunkType(const char (&name)[5]) {
   return (uint32_t{static_cast<uint8_t>(name[0])} << 24) | (uint32_t{static_cast<uint8_t>(name[1])} << 16) |
@@ -203,7 +207,10 @@ bool PngFile::Decode() {
         break;
       case kIend:
         CheckChunk(length);  // nothing follows that the check could protect
-        return image_ != nullptr;  // an end before any header: no image
+        // The image is whole only when every row arrived and the compressed
+        // stream ended with its checksum compared; an end before any header
+        // has no image.
+        return image_ != nullptr && row_ == image_->height && inflater_->Ended();
       default:
         if (!CheckChunk(length) || !inflater_->Output().Skip(static_cast<int>(length))) {
           return false;
@@ -253,13 +260,18 @@ bool PngFile::ReadHeader(uint32_t length) {
       !SupportedDepth(colourType_, bitDepth_)) {
     return false;
   }
-  auto image = std::make_unique<Image>();
-  if (!image->Allocate(width, height, 1)) {
-    return false;  // empty, or more pixels than an image may hold
-  }
   bitsPerPixel_ = bitDepth_ * Channels(colourType_);
   bytesPerPixel_ = std::max(1u, bitsPerPixel_ / 8);
   rowBytes_ = (uint64_t{width} * bitsPerPixel_ + 7) / 8;
+  // Too many pixels are refused by the allocation below as well; checked
+  // first so that the size of the rows stays small.
+  if (uint64_t{width} * height > Image::kMaxPixels || !RestCouldFill(height * (rowBytes_ + 1))) {
+    return false;
+  }
+  auto image = std::make_unique<Image>();
+  if (!image->Allocate(width, height, 1)) {
+    return false;  // empty, or the planes cannot be allocated
+  }
   const bool withAlpha = colourType_ == kGreyAlpha || colourType_ == kRgbAlpha;
   if ((withAlpha && !image->AllocateAlpha()) ||
       ((colourType_ == kGrey || colourType_ == kGreyAlpha) && !image->MakeGreyPalette(1u << bitDepth_))) {
@@ -272,6 +284,23 @@ bool PngFile::ReadHeader(uint32_t length) {
   image_ = std::move(image);
   BuildIndexColours();
   return true;
+}
+
+bool PngFile::RestCouldFill(uint64_t rowsSize) {
+  const uint64_t held = inflater_->Held();
+  if (held >= rowsSize / kMostInflatedPerByte) {
+    return true;
+  }
+  // Few bytes are left: a palette chunk among them could still colour the
+  // whole image without its data.
+  std::vector<uint8_t> rest(held);
+  int length = static_cast<int>(held);
+  if (!inflater_->Read(rest.data(), &length, true)) {
+    return false;
+  }
+  const uint8_t name[4] = {'P', 'L', 'T', 'E'};
+  const auto end = rest.begin() + length;
+  return std::search(rest.begin(), end, name, name + 4) != end;
 }
 
 bool PngFile::ReadPalette(uint32_t length) {

@@ -7,6 +7,9 @@
 // chunk headers and data are read through it and every chunk's CRC-32 is
 // checked (IEND's excepted), and the image data is inflated as it arrives,
 // chunk after chunk, into rows that are unfiltered and converted one by one.
+// The end chunk completes the image only after its last row and the end of
+// the compressed stream with its checksum; an image whose data stops short
+// is refused (a one-entry palette excepted, which colours the whole image).
 //
 // Error code kept in the Afile error field on failure: the inflate stream's
 // code (5, 6, or a stream's own), or 8 for anything else.
@@ -43,6 +46,10 @@ private:
   // Passes the chunk's data to the output and compares the stored CRC.
   bool CheckChunk(uint32_t length);
   bool ReadHeader(uint32_t length);
+  // Whether the input left could make an image whole whose rows take
+  // `rowsSize` inflated bytes; false spares allocating an image that a file
+  // too short for its data could never fill.
+  bool RestCouldFill(uint64_t rowsSize);
   bool ReadPalette(uint32_t length);
   bool ReadImageData(uint32_t length);
   // Moves the inflated bytes into rows, decoding every row completed.

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,18 @@ void ServeFromDisk(const std::filesystem::path& path, size_t size, httplib::Resp
                            });
 }
 
+// "1031" for "updates-1031.xml"; empty for a name of no other language's
+// description.
+std::string LanguageOfDescription(const std::string& fileName) {
+  constexpr std::string_view kPrefix = "updates-";
+  constexpr std::string_view kSuffix = ".xml";
+  if (fileName.size() <= kPrefix.size() + kSuffix.size() || !fileName.starts_with(kPrefix) ||
+      !fileName.ends_with(kSuffix)) {
+    return "";
+  }
+  return fileName.substr(kPrefix.size(), fileName.size() - kPrefix.size() - kSuffix.size());
+}
+
 } // namespace
 
 struct DemoCatalogueServer::Impl {
@@ -64,7 +77,9 @@ struct DemoCatalogueServer::Impl {
   httplib::Server server;
   std::thread thread;
   int port = 0;
-  std::string description;
+  // The "lang" parameter's value → the description in that language; the
+  // empty key holds the description for every other value.
+  std::map<std::string, std::string> descriptions;
   // URL path ("/files/...") → the file. Only these paths are ever answered.
   std::map<std::string, ServedFile> files;
 };
@@ -74,7 +89,14 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
   namespace fs = std::filesystem;
   Impl& impl = *impl_;
   const fs::path folder(catalogueFolder);
-  impl.description = ReadWholeFile(folder / "updates.xml");
+  impl.descriptions[""] = ReadWholeFile(folder / "updates.xml");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const std::string lang = LanguageOfDescription(name);
+    if (!lang.empty() && entry.is_regular_file()) {
+      impl.descriptions[lang] = ReadWholeFile(entry.path());
+    }
+  }
   const fs::path filesFolder = folder / "files";
   if (fs::is_directory(filesFolder)) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(filesFolder)) {
@@ -95,10 +117,16 @@ DemoCatalogueServer::DemoCatalogueServer(const std::string& catalogueFolder, int
   if (impl.port <= 0) {
     throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
   }
-  ReplaceAll(impl.description, kServerPlaceholder, Address());
+  for (auto& entry : impl.descriptions) {
+    ReplaceAll(entry.second, kServerPlaceholder, Address());
+  }
 
-  impl.server.Get(kDescriptionPath, [&impl](const httplib::Request&, httplib::Response& res) {
-    res.set_content(impl.description, "text/xml");
+  impl.server.Get(kDescriptionPath, [&impl](const httplib::Request& req, httplib::Response& res) {
+    auto found = impl.descriptions.find(req.get_param_value("lang"));
+    if (found == impl.descriptions.end()) {
+      found = impl.descriptions.find("");
+    }
+    res.set_content(found->second, "text/xml");
   });
   impl.server.Get(R"(/files/.+)", [&impl](const httplib::Request& req, httplib::Response& res) {
     const auto found = impl.files.find(req.path);

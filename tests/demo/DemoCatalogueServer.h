@@ -1,9 +1,12 @@
 // Serves a demo catalogue folder written by make_catalogue.py on 127.0.0.1:
-// the update description at kDescriptionPath (whatever the query), with
-// "@SERVER@" replaced by the server's own address, and every file below the
-// folder's "files/" at its path ("/files/<package>/<file>"). The catalogue is
-// listed once, when the server is made (the files are read from disk as they
-// are asked for); nothing outside it is ever served.
+// the update description at kDescriptionPath, with "@SERVER@" replaced by the
+// server's own address, and every file below the folder's "files/" at its path
+// ("/files/<package>/<file>"). The description is the folder's
+// "updates-<lang>.xml" when the request's "lang" parameter is <lang> (the
+// wizard sends its language id, such as 1031 for German) and the folder has
+// that file, else "updates.xml". The catalogue is listed once, when the
+// server is made (the package files are read from disk as they are asked
+// for); nothing outside it is ever served.
 #pragma once
 
 #include <memory>

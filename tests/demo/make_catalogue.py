@@ -3,8 +3,12 @@
 
     make_catalogue.py [--small] FOLDER
 
-FOLDER/updates.xml is the update description; FOLDER/files/<package>/<file>
-are the package files it lists. The description names each file's download
+FOLDER/updates.xml is the update description in English; FOLDER/updates-1031.xml
+the same description with German texts, which lmv_demo_server answers a
+request with "lang=1031" (the wizard in German) with. Only the texts differ:
+the packages, their files and checksums are the same in both, so a package
+installed in one language is the same package in the other.
+FOLDER/files/<package>/<file> are the package files they list. The description names each file's download
 address as "@SERVER@/files/<package>/<file>": lmv_demo_server replaces
 "@SERVER@" with its own address ("http://127.0.0.1:<port>") when it serves the
 description, so one catalogue works on whatever free port the server gets.
@@ -27,7 +31,8 @@ from xml.sax.saxutils import escape, quoteattr
 
 SERVER_PLACEHOLDER = "@SERVER@"
 
-# Groups: name, type, display name, whether exactly one member must be chosen.
+# Groups: name, type, English display name, whether exactly one member must be
+# chosen.
 GROUPS = [
     ("application", "app", "Application", True),
     ("maps", "map", "Maps", False),
@@ -36,9 +41,9 @@ GROUPS = [
     ("fonts", "font", "Fonts", False),
 ]
 
-# Packages: name, version, type, required, recommended, group, display name,
-# description, extra elements, files as (target folder, file name, size in
-# bytes).
+# Packages: name, version, type, required, recommended, group, English display
+# name, English description, extra elements, files as (target folder, file
+# name, size in bytes).
 PACKAGES = [
     ("lumavika", "2.4.1", "app", True, True, "application", "Lumavika Navigator",
      "The navigation application.", "",
@@ -55,6 +60,30 @@ PACKAGES = [
     ("font-sans", "1.1", "font", False, True, "fonts", "Sans",
      "The screen font.", "",
      [("Fonts", "Sans.lmf", 420_000)]),
+]
+
+# The German texts: group name → display name; package name → (display name,
+# description).
+GERMAN_GROUPS = {
+    "application": "Anwendung",
+    "maps": "Karten",
+    "voices": "Sprachansagen",
+    "skins": "Designs",
+    "fonts": "Schriftarten",
+}
+GERMAN_PACKAGES = {
+    "lumavika": ("Lumavika Navigator", "Die Navigationsanwendung."),
+    "map-cz": ("Tschechien", "Straßenkarte von Tschechien."),
+    "voice-en-anna": ("Englisch (Anna)", "Gesprochene Fahranweisungen auf Englisch."),
+    "skin-night": ("Nacht", "Dunkle Farben für die Fahrt bei Nacht."),
+    "font-sans": ("Sans", "Die Bildschirmschrift."),
+}
+
+# The descriptions written: file name, xml:lang of the texts, the group texts
+# and the package texts (None: the English ones of the tables above).
+LANGUAGES = [
+    ("updates-1031.xml", "de", GERMAN_GROUPS, GERMAN_PACKAGES),
+    ("updates.xml", "en", None, None),
 ]
 
 # --small divides every file's size by this.
@@ -81,35 +110,61 @@ def write_atomically(path, data):
         raise
 
 
-def make_catalogue(folder, small=False):
+def write_files(folder, name, files):
+    """Writes a package's files; (target folder, file name, relative path, MD5)
+    of each."""
+    written = []
+    for target_dir, file_name, file_size in files:
+        data = pattern_bytes(f"{name}/{file_name}", file_size)
+        relative = f"files/{name}/{file_name}"
+        write_atomically(os.path.join(folder, *relative.split("/")), data)
+        written.append((target_dir, file_name, relative, hashlib.md5(data).hexdigest()))
+    return written
+
+
+def description(lang, group_texts, package_texts, packages):
+    """The update description's text; packages as (entry of PACKAGES, size,
+    written files)."""
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<updates version="3">', " <groups>"]
     for name, kind, display, one in GROUPS:
+        if group_texts is not None:
+            display = group_texts[name]
         required = ' required="one"' if one else ""
         lines.append(f"  <group name={quoteattr(name)} type={quoteattr(kind)}{required}>"
-                     f"<display-name xml:lang=\"en\">{escape(display)}</display-name></group>")
+                     f"<display-name xml:lang={quoteattr(lang)}>{escape(display)}</display-name></group>")
     lines += [" </groups>", " <packages>"]
-    for (name, version, kind, required, recommended, group, display, description,
-         extra, files) in PACKAGES:
+    for entry, size, written in packages:
+        name, version, kind, required, recommended, group, display, text, extra, _ = entry
+        if package_texts is not None:
+            display, text = package_texts[name]
+        lines.append(f"  <package name={quoteattr(name)} version={quoteattr(version)} type={quoteattr(kind)}"
+                     f" required=\"{str(required).lower()}\" recommended=\"{str(recommended).lower()}\">")
+        lines.append(f"   <display-name xml:lang={quoteattr(lang)}>{escape(display)}</display-name>"
+                     f"<description>{escape(text)}</description>"
+                     f"<size>{size}</size><in-group>{escape(group)}</in-group>{extra}")
+        for target_dir, file_name, relative, md5 in written:
+            dstdir = f" dstdir={quoteattr(target_dir)}" if target_dir else ""
+            lines.append(f"   <file><path{dstdir}>{escape(file_name)}</path>"
+                         f"<checksum>{md5}</checksum>"
+                         f"<url>{SERVER_PLACEHOLDER}/{relative}</url></file>")
+        lines.append("  </package>")
+    lines += [" </packages>", "</updates>", ""]
+    return "\n".join(lines)
+
+
+def make_catalogue(folder, small=False):
+    packages = []
+    for entry in PACKAGES:
+        name, files = entry[0], entry[-1]
         if small:
             files = [(target, file_name, max(1, file_size // SMALL_DIVISOR))
                      for target, file_name, file_size in files]
         size = sum(file_size for _, _, file_size in files)
-        lines.append(f"  <package name={quoteattr(name)} version={quoteattr(version)} type={quoteattr(kind)}"
-                     f" required=\"{str(required).lower()}\" recommended=\"{str(recommended).lower()}\">")
-        lines.append(f"   <display-name xml:lang=\"en\">{escape(display)}</display-name>"
-                     f"<description>{escape(description)}</description>"
-                     f"<size>{size}</size><in-group>{escape(group)}</in-group>{extra}")
-        for target_dir, file_name, file_size in files:
-            data = pattern_bytes(f"{name}/{file_name}", file_size)
-            relative = f"files/{name}/{file_name}"
-            write_atomically(os.path.join(folder, *relative.split("/")), data)
-            dstdir = f" dstdir={quoteattr(target_dir)}" if target_dir else ""
-            lines.append(f"   <file><path{dstdir}>{escape(file_name)}</path>"
-                         f"<checksum>{hashlib.md5(data).hexdigest()}</checksum>"
-                         f"<url>{SERVER_PLACEHOLDER}/{relative}</url></file>")
-        lines.append("  </package>")
-    lines += [" </packages>", "</updates>", ""]
-    write_atomically(os.path.join(folder, "updates.xml"), "\n".join(lines).encode("utf-8"))
+        packages.append((entry, size, write_files(folder, name, files)))
+    # updates.xml last: a catalogue that has it is whole.
+    for file_name, lang, group_texts, package_texts in LANGUAGES:
+        text = description(lang, group_texts, package_texts, packages)
+        write_atomically(os.path.join(folder, file_name), text.encode("utf-8"))
 
 
 def main(argv):

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # lmv_demo_server as scripts/run_wizard.sh runs it: started on a free port read
-# from its output, serving the description and a package file, and ending
-# with status 0 on SIGTERM.
+# from its output, serving the description (in German to the wizard in German)
+# and a package file, and ending with status 0 on SIGTERM.
 #   server_program_test.sh SERVER_PROGRAM MAKE_CATALOGUE_SCRIPT
 set -euo pipefail
 server=$1
@@ -27,6 +27,9 @@ fetch() { python3 -c 'import sys, urllib.request; sys.stdout.buffer.write(urllib
 fetch "http://127.0.0.1:$port/packages/?platform=wince&brand=1" > "$work/updates.xml"
 grep -q "<url>http://127.0.0.1:$port/files/lumavika/Lumavika.exe</url>" "$work/updates.xml" \
   || { echo "FAIL: the description does not name the server's own address"; exit 1; }
+fetch "http://127.0.0.1:$port/packages/?platform=wince&brand=1&lang=1031" > "$work/updates-de.xml"
+grep -q "<display-name xml:lang=\"de\">Tschechien</display-name>" "$work/updates-de.xml" \
+  || { echo "FAIL: the description for lang=1031 is not the German one"; exit 1; }
 fetch "http://127.0.0.1:$port/files/lumavika/Lumavika.exe" > "$work/app"
 cmp -s "$work/app" "$work/catalogue/files/lumavika/Lumavika.exe" || { echo "FAIL: package file differs"; exit 1; }
 

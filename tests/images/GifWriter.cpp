@@ -127,6 +127,24 @@ Bytes LzwEncode(const std::vector<uint8_t>& indices, uint32_t minimumCodeSize, c
   return writer.Finish();
 }
 
+Bytes LzwRun(uint8_t index, uint64_t count, uint32_t minimumCodeSize) {
+  const uint32_t clearCode = 1u << minimumCodeSize;
+  CodeWriter writer(minimumCodeSize);
+  writer.Put(clearCode, clearCode);
+  // The run of length n >= 2 is code clear + n: the k-th code after the
+  // clear may name a run of k, the one the decoder adds on reading it.
+  const uint64_t longest = kMaxCodes - 1 - clearCode;
+  uint64_t allowed = 1;
+  while (count > 0) {
+    const uint64_t run = std::min(count, allowed);
+    writer.Put(run == 1 ? index : static_cast<uint32_t>(clearCode + run), clearCode);
+    count -= run;
+    allowed = std::min(allowed + 1, longest);
+  }
+  writer.Put(clearCode + 1, clearCode);
+  return writer.Finish();
+}
+
 Bytes SubBlocks(const Bytes& data) {
   Bytes out;
   for (size_t at = 0; at < data.size(); at += 255) {

@@ -25,6 +25,11 @@ struct LzwOptions {
 // The LZW code stream of `indices` (each below 2^minimumCodeSize), packed
 // least significant bit first, not yet split into sub-blocks.
 Bytes LzwEncode(const std::vector<uint8_t>& indices, uint32_t minimumCodeSize, const LzwOptions& options = {});
+// The LZW code stream of `count` copies of `index`: every code names the
+// longest run the table holds, the table fills with ever longer runs and then
+// stays full (no clear code), so that each 12-bit code gives 4,096 - 2^size
+// indices. The indices themselves are never held in memory.
+Bytes LzwRun(uint8_t index, uint64_t count, uint32_t minimumCodeSize);
 // Data split into sub-blocks of up to 255 bytes, with the closing empty block.
 Bytes SubBlocks(const Bytes& data);
 

@@ -3,10 +3,15 @@
 // clear codes and full table, and the files it refuses.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 
 #include "ostrellib/graphic/GifFile.h"
+#include "ostrellib/graphic/ImageFile.h"
+#include "ostrellib/graphic/tests/MemoryLimits.h"
 #include "tests/images/GifWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -323,6 +328,119 @@ TEST(GifFile, RefusedFiles) {
   GifFile gif;
   EXPECT_TRUE(Decode(WriteGif(good), &gif));
 }
+
+// A frame of 65535 x 22888 pixels whose LZW data is one long run: 555 KB of
+// codes that decode to 1.5 billion indices.
+GifImage HugeRunFrame() {
+  GifImage image;
+  image.width = 65535;
+  image.height = 22888;
+  image.rawData = LzwRun(1, uint64_t{image.width} * image.height, 2);
+  return image;
+}
+
+// A frame of 4096 x 4096 pixels (within an image's limit) as one long run, on
+// a 1 x 1 screen.
+GifSpec RunFrameOnASmallScreen() {
+  GifSpec spec;
+  GifImage image;
+  image.width = image.height = 4096;
+  image.rawData = LzwRun(1, uint64_t{image.width} * image.height, 2);
+  spec.images.push_back(image);
+  return spec;
+}
+
+TEST(GifFile, AFrameBeyondTheImageLimitIsRefusedBeforeItIsDecoded) {
+  const GifImage huge = HugeRunFrame();
+  GifSpec onItsScreen;
+  onItsScreen.width = huge.width;
+  onItsScreen.height = huge.height;
+  onItsScreen.images = {huge};
+  GifSpec onASmallScreen = onItsScreen;
+  onASmallScreen.width = onASmallScreen.height = 1;
+  GifSpec dropped = onASmallScreen;
+  dropped.images = {Solid(0, 0, 1, 1, 1), huge};  // the first frame holds for ever
+  // Within the limit alone, past it with the kept frame before it.
+  GifSpec pastTheKeptFrames = RunFrameOnASmallScreen();
+  pastTheKeptFrames.images[0].width = pastTheKeptFrames.images[0].height = 8192;
+  pastTheKeptFrames.images[0].rawData = LzwRun(1, uint64_t{8192} * 8192, 2);
+  GifImage first = Solid(0, 0, 1, 1, 1);
+  first.control = true;
+  first.delay = 1;
+  pastTheKeptFrames.images.insert(pastTheKeptFrames.images.begin(), first);
+
+  const struct {
+    const char* name;
+    GifSpec spec;
+  } cases[] = {
+      {"a 65535 x 22888 frame on a screen of its size", onItsScreen},
+      {"the same frame on a 1 x 1 screen", onASmallScreen},
+      {"the same frame after a frame that holds for ever", dropped},
+      {"an 8192 x 8192 frame after a kept 1 x 1 frame", pastTheKeptFrames},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = WriteGif(c.spec);
+    GifFile gif;
+    const ostrellib::graphic::testing::PeakMemoryGrowth peak;
+    ASSERT_TRUE(peak.Reset());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Decode(file, &gif));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(gif.LastError(), GifFile::kErrorNotDecoded);
+    EXPECT_LT(peak.Bytes(), uint64_t{64} << 20);
+    // Observed, not asserted: the time of the refusal and the file's size.
+    const std::string at = "case" + std::to_string(i++);
+    RecordProperty(at + "_microseconds",
+                   std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    RecordProperty(at + "_peak_growth_bytes", std::to_string(peak.Bytes()));
+    RecordProperty(at + "_file_bytes", std::to_string(file.size()));
+  }
+  // The 8192 x 8192 frame alone decodes.
+  pastTheKeptFrames.images.erase(pastTheKeptFrames.images.begin());
+  GifFile alone;
+  EXPECT_TRUE(Decode(WriteGif(pastTheKeptFrames), &alone));
+}
+
+#if !defined(LMV_SHADOW_MEMORY)
+TEST(GifFile, MemoryThatRunsOutRefusesTheFile) {
+  // In a child process under an address-space limit: the 65535 x 22888
+  // frame under 1.5 GB, and a frame within the image limit whose decoding
+  // cannot get the memory it needs. Both are refused, by the GIF decoder and
+  // by the picture-file loader alike; nothing is thrown.
+  lmv::testing::TempFolder temp;
+  GifSpec huge;
+  huge.images = {HugeRunFrame()};
+  const Bytes hugeFile = WriteGif(huge);
+  const Bytes withinFile = WriteGif(RunFrameOnASmallScreen());
+  temp.Write("huge.gif", std::string(hugeFile.begin(), hugeFile.end()));
+  temp.Write("within.gif", std::string(withinFile.begin(), withinFile.end()));
+  GifFile loads;  // without the limit
+  EXPECT_TRUE(loads.Load(temp.File("within.gif").c_str()));
+
+  const struct {
+    const char* name;
+    std::string path;
+    uint64_t limit;  // 0: what the process uses and 16 MB
+  } cases[] = {
+      {"a 65535 x 22888 frame under 1.5 GB", temp.File("huge.gif"), uint64_t{3} << 29},
+      {"a 4096 x 4096 frame with 16 MB to spare", temp.File("within.gif"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refused = [&c] {
+      using namespace ostrellib::graphic::testing;
+      LimitAddressSpace(c.limit != 0 ? c.limit : AddressSpaceInUse() + (16u << 20));
+      GifFile gif;
+      const bool loaded = gif.Load(c.path.c_str());
+      ImageFile picture;
+      return !loaded && gif.LastError() == GifFile::kErrorNotDecoded && !picture.Load(c.path.c_str());
+    };
+    EXPECT_EXIT(std::exit(refused() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  }
+}
+#endif
 
 TEST(GifFile, LoadsFilesAndReportsTheirErrors) {
   lmv::testing::TempFolder temp;

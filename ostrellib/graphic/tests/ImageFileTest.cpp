@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ostrellib/graphic/ImageFile.h"
+#include "ostrellib/graphic/tests/MemoryLimits.h"
 #include "tests/images/BmpWriter.h"
 #include "tests/images/GifWriter.h"
 #include "tests/images/PngWriter.h"
@@ -169,5 +172,40 @@ TEST_F(ImageFileTest, BmpFileErrorCodesAndTheImageItKeeps) {
     EXPECT_EQ(failing.GetImage() != nullptr, f.error == BmpFile::kErrorNotDecoded);
   }
 }
+
+#if !defined(LMV_SHADOW_MEMORY)
+TEST_F(ImageFileTest, APictureWhoseDecodingRunsOutOfMemoryIsRefused) {
+  // One row of 2^23 32-bit pixels: a 16 MB image and a 32 MB row buffer. The
+  // pixel data is left to a sparse end of the file.
+  constexpr uint32_t kWidth = 1u << 23;
+  BmpSpec spec;
+  spec.width = 1;
+  spec.height = 1;
+  spec.bits = 32;
+  Bytes header = WriteBmp(spec);
+  header.resize(header.size() - 4);
+  for (int i = 0; i < 4; ++i) {
+    header[18 + i] = static_cast<uint8_t>(kWidth >> (8 * i));
+  }
+  temp_.Write("wide.bmp", AsText(header));
+  std::filesystem::resize_file(temp_.File("wide.bmp"), header.size() + uint64_t{kWidth} * 4);
+  temp_.Write("small.bmp", AsText(WriteBmp(BmpSpec{})));
+  ImageFile loads;  // without a limit
+  ASSERT_TRUE(loads.Load("wide.bmp"));
+  EXPECT_EQ(loads.GetImage()->width, kWidth);
+
+  // In a child process, with 24 MB of address space to spare: the image
+  // fits, the row buffer does not. The load fails and the held image stays.
+  auto refused = [] {
+    ImageFile file;
+    const bool small = file.Load("small.bmp");
+    const Image* held = file.GetImage();
+    using namespace ostrellib::graphic::testing;
+    LimitAddressSpace(AddressSpaceInUse() + (24u << 20));
+    return small && !file.Load("wide.bmp") && !file.IsOpen() && file.GetImage() == held;
+  };
+  EXPECT_EXIT(std::exit(refused() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "ostrellib/graphic/fuzz/ImageFuzzInput.h"
 #include "tests/images/ApiEncoder.h"
@@ -19,19 +21,34 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> Seeds(const char* kind) {
+struct Seed {
+  std::string name;
+  Bytes bytes;
+  // Seeds named "refused_..." are files the decoder must refuse.
+  bool Refused() const { return name.rfind("refused_", 0) == 0; }
+};
+
+std::vector<Seed> SeedFiles(const char* kind) {
   const char* source = std::getenv("LMV_SOURCE_DIR");
   EXPECT_NE(source, nullptr);
-  std::vector<Bytes> seeds;
+  std::vector<Seed> seeds;
   if (source == nullptr) {
     return seeds;
   }
   const std::filesystem::path folder = std::filesystem::path(source) / "ostrellib/graphic/fuzz/corpus" / kind;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string text = lmv::testing::ReadWholeFile(entry.path().string());
-    seeds.emplace_back(text.begin(), text.end());
+    seeds.push_back({entry.path().filename().string(), Bytes(text.begin(), text.end())});
   }
   EXPECT_GE(seeds.size(), 4u) << folder;
+  return seeds;
+}
+
+std::vector<Bytes> Seeds(const char* kind) {
+  std::vector<Bytes> seeds;
+  for (Seed& seed : SeedFiles(kind)) {
+    seeds.push_back(std::move(seed.bytes));
+  }
   return seeds;
 }
 
@@ -51,8 +68,8 @@ TEST(ImageFuzzReplay, SeedsDecode) {
                   {"gif", ostrellib::graphic::FuzzGifInput},
                   {"inflate", ostrellib::graphic::FuzzInflateInput}};
   for (const auto& decoder : decoders) {
-    for (const Bytes& seed : Seeds(decoder.kind)) {
-      EXPECT_EQ(decoder.fuzz(seed.data(), seed.size()), 1) << decoder.kind;
+    for (const Seed& seed : SeedFiles(decoder.kind)) {
+      EXPECT_EQ(decoder.fuzz(seed.bytes.data(), seed.bytes.size()), seed.Refused() ? 0 : 1) << seed.name;
     }
     EXPECT_EQ(decoder.fuzz(nullptr, 0), 0) << decoder.kind;
   }

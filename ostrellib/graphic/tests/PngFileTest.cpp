@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "ostrellib/graphic/ImageFile.h"
 #include "ostrellib/graphic/PngFile.h"
 #include "tests/images/PngWriter.h"
 #include "tests/support/TempFolder.h"
@@ -133,6 +134,15 @@ TEST(PngFile, ImageDataSplitIntoChunksAnywhere) {
   ExpectLikeLibpng(RechunkImageData(file, {0, dataSize, 0}));
 }
 
+// The zlib stream of `raw` at a compression level.
+Bytes Zlib(const Bytes& raw, int level = 6) {
+  uLongf size = compressBound(raw.size());
+  Bytes compressed(size);
+  compress2(compressed.data(), &size, raw.data(), raw.size(), level);
+  compressed.resize(size);
+  return compressed;
+}
+
 // A file of the given chunks with an image header and zlib-compressed raw
 // data (filter bytes included).
 Bytes HandMade(uint32_t width, uint32_t height, uint8_t colourType, uint8_t depth, const Bytes& raw,
@@ -150,11 +160,7 @@ Bytes HandMade(uint32_t width, uint32_t height, uint8_t colourType, uint8_t dept
     }
     chunks.push_back({"PLTE", entries});
   }
-  uLongf size = compressBound(raw.size());
-  Bytes compressed(size);
-  compress2(compressed.data(), &size, raw.data(), raw.size(), 6);
-  compressed.resize(size);
-  chunks.push_back({"IDAT", compressed});
+  chunks.push_back({"IDAT", Zlib(raw)});
   chunks.push_back({"IEND", {}});
   return JoinChunks(chunks);
 }
@@ -238,6 +244,20 @@ TEST(PngFile, CrcDamageInAnyChunkButTheEndFails) {
   }
 }
 
+struct RefusedFile {
+  const char* name;
+  Bytes file;
+  int error;
+};
+
+// Decoding from memory fails with the error code and leaves no image.
+void ExpectRefused(const RefusedFile& c) {
+  PngFile png;
+  EXPECT_FALSE(Decode(c.file, &png));
+  EXPECT_EQ(png.LastError(), c.error);
+  EXPECT_EQ(png.GetImage(), nullptr);
+}
+
 TEST(PngFile, RefusedFiles) {
   std::mt19937 random(11);
   const Bytes raw = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
@@ -270,11 +290,7 @@ TEST(PngFile, RefusedFiles) {
   Bytes badSignature = good;
   badSignature[1] = 'p';
 
-  const struct {
-    const char* name;
-    Bytes file;
-    int error;
-  } cases[] = {
+  const RefusedFile cases[] = {
       {"16 bits", WritePng(deep, RandomSamples(deep, random)), 8},
       {"interlaced", WritePng(interlaced, RandomSamples(interlaced, random)), 8},
       {"signature", badSignature, 8},
@@ -304,12 +320,9 @@ TEST(PngFile, RefusedFiles) {
       {"damaged deflate data", damagedData, AgzipI::kErrorData},
       {"cut inside the image data", Bytes(good.begin(), good.begin() + 8 + 25 + 12), 8},
   };
-  for (const auto& c : cases) {
+  for (const RefusedFile& c : cases) {
     SCOPED_TRACE(c.name);
-    PngFile png;
-    EXPECT_FALSE(Decode(c.file, &png));
-    EXPECT_EQ(png.LastError(), c.error);
-    EXPECT_EQ(png.GetImage(), nullptr);
+    ExpectRefused(c);
   }
   {
     // The palette comes after the header.
@@ -321,6 +334,62 @@ TEST(PngFile, RefusedFiles) {
   PngFile png;
   EXPECT_TRUE(Decode(good, &png));
   EXPECT_TRUE(Decode(grey, &png));
+}
+
+// The end chunk completes nothing: an image whose data stops before its last
+// row or before the end of its zlib stream is refused, from memory and from
+// a file, and the picture file keeps the image it held.
+TEST(PngFile, ImageDataThatStopsShortIsRefused) {
+  const Bytes raw = {0, 1, 2, 3, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12};
+  const Bytes good = HandMade(2, 2, 2, 8, raw);
+  auto withImageData = [&](const Bytes& base, const Bytes& data) {
+    std::vector<Chunk> chunks = SplitChunks(base);
+    chunks[1].data = data;
+    return JoinChunks(chunks);
+  };
+  const Bytes stream = ImageData(good);
+  // 8192 x 8192 RGB with alpha: a header and an end, nothing between.
+  std::vector<Chunk> chunks = SplitChunks(HandMade(8192, 8192, 6, 8, {}));
+  const Bytes noData = JoinChunks({chunks[0], chunks[2]});
+  ASSERT_EQ(noData.size(), 45u);
+  // 2^26 grey pixels and a whole zlib stream of 100 bytes: a stored block of
+  // the filter byte and 88 pixels.
+  const Bytes wholeStream = Zlib(Bytes(89, 0x40), 0);
+  ASSERT_EQ(wholeStream.size(), 100u);
+  const Bytes hundredBytes = withImageData(HandMade(8192, 8192, 0, 8, {}), wholeStream);
+
+  const RefusedFile cases[] = {
+      {"no image data chunk", noData, PngFile::kErrorNotDecoded},
+      {"data for half the rows", HandMade(2, 2, 2, 8, Bytes(raw.begin(), raw.begin() + 7)), PngFile::kErrorNotDecoded},
+      {"every row but no zlib trailer", withImageData(good, Bytes(stream.begin(), stream.end() - 4)),
+       PngFile::kErrorNotDecoded},
+      {"zlib stream cut in half", withImageData(good, Bytes(stream.begin(), stream.begin() + stream.size() / 2)),
+       PngFile::kErrorNotDecoded},
+      {"100 bytes of data for 2^26 pixels", hundredBytes, PngFile::kErrorNotDecoded},
+  };
+  lmv::testing::TempFolder temp;
+  temp.Write("good.png", std::string(good.begin(), good.end()));
+  ImageFile held;
+  ASSERT_TRUE(held.Load(temp.File("good.png").c_str()));
+  const Image* previous = held.GetImage();
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(c);
+    const std::string path = temp.Write("short.png", std::string(c.file.begin(), c.file.end()));
+    PngFile fromFile;
+    EXPECT_FALSE(fromFile.Load(path.c_str()));
+    EXPECT_EQ(fromFile.LastError(), c.error);
+    EXPECT_FALSE(held.Load(path.c_str()));
+    EXPECT_EQ(held.GetImage(), previous);
+  }
+  EXPECT_EQ(held.GetImage()->width, 2u);
+  {
+    // A one-entry palette still colours a large image without any data.
+    chunks = SplitChunks(HandMade(1024, 1024, 3, 8, {}, {0x123456}));
+    PngFile png;
+    ASSERT_TRUE(Decode(JoinChunks({chunks[0], chunks[1], chunks[3]}), &png));
+    EXPECT_EQ(png.GetImage()->pixels[1024 * 1024 - 1], Rgb888ToRgb565(0x123456));
+  }
 }
 
 TEST(PngFile, LoadsFilesAndReportsTheirErrors) {

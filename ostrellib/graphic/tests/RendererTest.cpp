@@ -3,18 +3,15 @@
 // around the frame that no fill may touch.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <vector>
 
 #include "ostrellib/graphic/PixelSpans.h"
 #include "ostrellib/graphic/Renderer.h"
 #include "ostrellib/graphic/tests/GuardedFrame.h"
+#include "ostrellib/graphic/tests/MemoryLimits.h"
 
 namespace ostrellib::graphic {
 namespace {
@@ -234,17 +231,6 @@ TEST(RendererTest, AttachRefusesFramesItCannotAddressAndADetachedRendererDrawsNo
   EXPECT_EQ(frame.CountChanged(kWhite), 0u);
 }
 
-// The address-space limit that makes the work area's allocations fail would
-// also starve the sanitizers' shadow memory: this case runs in the plain
-// builds only.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LMV_SHADOW_MEMORY 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LMV_SHADOW_MEMORY 1
-#endif
-#endif
-
 #if !defined(LMV_SHADOW_MEMORY)
 TEST(RendererTest, AFailedAllocationLeavesTheRendererDetached) {
   // In a child process: with the address space held near what the process
@@ -252,13 +238,7 @@ TEST(RendererTest, AFailedAllocationLeavesTheRendererDetached) {
   // cannot be allocated.
   EXPECT_EXIT(
       {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        std::ifstream status("/proc/self/statm");
-        uint64_t pages = 0;
-        status >> pages;
-        limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
-        setrlimit(RLIMIT_AS, &limit);
+        testing::LimitAddressSpace(testing::AddressSpaceInUse() + (64u << 20));
         uint16_t pixel = kWhite;
         Renderer r;
         const bool attached = r.Attach(&pixel, nullptr, 8192, 8192, 0);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/ui/DialogResults.h"
 #include "platform/ui/QuitMessage.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/demo/DemoCatalogueServer.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/GuiTestTools.h"
 #include "tests/support/LoopbackServer.h"
@@ -299,6 +301,51 @@ TEST_F(InstallPageTest, SynchronisesByItselfThenShowsPackagesGroupsAndSizes) {
   EXPECT_EQ(server.RequestCount("/packages/"), 2);
   EXPECT_FALSE(page->IsSynchronised());
   SaveScreenshot(host, "install_page_server_message_en.png");
+}
+
+// The demo catalogue (its small form) on the demo server, as scripts/run_wizard.sh
+// serves it: the wizard asks in its language and shows the packages and groups
+// in it; a German run after an English one on the same card shows the same
+// packages with German texts.
+TEST_F(InstallPageTest, ShowsTheDemoCatalogueInTheWizardsLanguage) {
+  const std::string catalogue = temp / "catalogue";
+  const std::string command = "python3 '" + qEnvironmentVariable("LMV_SOURCE_DIR").toStdString() +
+                              "/tests/demo/make_catalogue.py' --small '" + catalogue + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  DemoCatalogueServer demo(catalogue, 0);
+  demo.Start();
+  GetConfigIni()->SetString("Updater", "PackagesUrl", demo.DescriptionUrl().c_str());
+
+  struct Case {
+    int language;
+    const char* screenshot;
+    std::vector<const char*> rows;
+  };
+  const Case cases[] = {
+      {1033, "install_page_demo_en.png",
+       {"Application", "Lumavika Navigator (The navigation application.)", "Maps",
+        "Czech Republic (Road map of the Czech Republic.)", "Voices", "English (Anna) (Spoken directions in English.)",
+        "Skins", "Night (Dark colours for driving at night.)", "Fonts", "Sans (The screen font.)"}},
+      {1031, "install_page_demo_de.png",
+       {"Anwendung", "Lumavika Navigator (Die Navigationsanwendung.)", "Karten",
+        "Tschechien (Straßenkarte von Tschechien.)", "Sprachansagen",
+        "Englisch (Anna) (Gesprochene Fahranweisungen auf Englisch.)", "Designs",
+        "Nacht (Dunkle Farben für die Fahrt bei Nacht.)", "Schriftarten", "Sans (Die Bildschirmschrift.)"}},
+  };
+  for (const Case& c : cases) {
+    UseLanguage(c.language);
+    ChooseCard("card");
+    OpenPage();
+    page->show();  // a child made once its host is shown stays hidden until shown itself
+    ASSERT_TRUE(WaitUntil([&] { return SyncEnded() && page->Grid().topLevelItemCount() > 0; })) << c.screenshot;
+    EXPECT_EQ(Status(), "") << c.screenshot;
+    std::vector<std::string> shown;
+    for (QTreeWidgetItem* row : Rows()) shown.push_back(row->text(0).toStdString());
+    EXPECT_EQ(shown, std::vector<std::string>(c.rows.begin(), c.rows.end())) << c.screenshot;
+    page->Grid().scrollToTop();
+    SaveScreenshot(host, c.screenshot);
+    page.reset();
+  }
 }
 
 TEST_F(InstallPageTest, SameStorageKeepsTheServiceAnotherRestartsItAFailedStartClearsThePage) {
