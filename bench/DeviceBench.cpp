@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/HandheldRoom.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -58,6 +59,10 @@ BenchFolders& Folders() {
 
 void BM_CopyToDevice(benchmark::State& state) {
   BenchFolders& folders = Folders();
+  if (!lmv::bench::GiveHandheldRoom(folders.device)) {
+    state.SkipWithError("the emulated handheld's control file is not written");
+    return;
+  }
   lmv::testing::EnvironmentGuard env;
   env.Set("LMV_DEVICE_ROOT", folders.device.c_str());
   lmv::testing::ProgramEnvironment program;

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/HandheldRoom.h"
 #include "ostrellib/system/AthrMan.h"
 #include "tests/e2e/UpdateCatalogue.h"
 #include "tests/e2e/WizardDriver.h"
@@ -57,6 +58,10 @@ void RunInstallBench(benchmark::State& state, bool throttled) {
   const fs::path root = temp.Path();
   fs::create_directories(root / "device");
   fs::create_directories(root / "program");
+  if (!lmv::bench::GiveHandheldRoom(root / "device")) {
+    state.SkipWithError("the emulated handheld's control file is not written");
+    return;
+  }
   lmv::testing::EnvironmentGuard env;
   env.Set("LMV_DEVICE_ROOT", (root / "device").c_str());
   lmv::testing::ProgramEnvironment program;
