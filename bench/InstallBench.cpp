@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMode.h"
 #include "bench/HandheldRoom.h"
 #include "ostrellib/system/AthrMan.h"
 #include "tests/e2e/UpdateCatalogue.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr size_t kFileSize = 25 * 1024 * 1024;
+const size_t kFileSize = lmv::bench::FullOrSmoke<size_t>(25 * 1024 * 1024, 1024 * 1024);
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -161,5 +162,3 @@ BENCHMARK(BM_InstallOntoHandheld)->Iterations(1)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_InstallOntoHandheldAt20MBps)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
-
-BENCHMARK_MAIN();
