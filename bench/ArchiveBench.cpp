@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/files/ArchiveReadBuffer.h"
 #include "ostrellib/files/MemoryMappedFile.h"
 #include "tests/maps/ArchiveFixtures.h"
@@ -19,7 +20,7 @@ using namespace archive_fixtures;
 namespace {
 
 constexpr size_t kChunk = 256 << 10;
-constexpr size_t kEntry = 256u << 20;
+const size_t kEntry = lmv::bench::FullOrSmoke<size_t>(256u << 20, 4u << 20);
 constexpr size_t kDistinct = 16;
 
 struct ArchiveFile {
@@ -124,9 +125,7 @@ void BM_LiblzmaDirect(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kEntry));
 }
 
-BENCHMARK(BM_LiblzmaDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ArchiveReadBuffer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LiblzmaDirect)->Unit(benchmark::kMillisecond)->MinTime(lmv::bench::MinSeconds(2.0));
+BENCHMARK(BM_ArchiveReadBuffer)->Unit(benchmark::kMillisecond)->MinTime(lmv::bench::MinSeconds(2.0));
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/core/Astring.h"
 
 namespace {
@@ -105,14 +106,8 @@ void BM_AstringAppendCharAtSize(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kAppends);
 }
 BENCHMARK(BM_AstringAppendCharAtSize)
-    ->Arg(1 << 10)
-    ->Arg(1 << 14)
-    ->Arg(1 << 18)
-    ->Arg(1 << 22)
-    ->Arg(1 << 24)
-    ->Iterations(20)
+    ->ArgsProduct({lmv::bench::Sizes({1 << 10, 1 << 14, 1 << 18, 1 << 22, 1 << 24})})
+    ->Iterations(lmv::bench::Rounds(20))
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

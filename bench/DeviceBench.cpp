@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMode.h"
+#include "bench/HandheldRoom.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -21,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kFileSize = size_t{256} << 20;
+const size_t kFileSize = lmv::bench::FullOrSmoke(size_t{256} << 20, size_t{4} << 20);
 
 struct BenchFolders {
   BenchFolders() : root(temp.Path()) {
@@ -58,6 +60,10 @@ BenchFolders& Folders() {
 
 void BM_CopyToDevice(benchmark::State& state) {
   BenchFolders& folders = Folders();
+  if (!lmv::bench::GiveHandheldRoom(folders.device)) {
+    state.SkipWithError("the emulated handheld's control file is not written");
+    return;
+  }
   lmv::testing::EnvironmentGuard env;
   env.Set("LMV_DEVICE_ROOT", folders.device.c_str());
   lmv::testing::ProgramEnvironment program;
@@ -80,7 +86,7 @@ void BM_CopyToDevice(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
-BENCHMARK(BM_CopyToDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CopyToDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(lmv::bench::MinSeconds(2.0));
 
 void BM_Cp(benchmark::State& state) {
   BenchFolders& folders = Folders();
@@ -94,8 +100,6 @@ void BM_Cp(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(lmv::bench::MinSeconds(2.0));
 
 } // namespace
-
-BENCHMARK_MAIN();

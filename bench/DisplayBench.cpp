@@ -69,6 +69,10 @@ void BM_MapFrame(benchmark::State& state) {
   sans.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   sans.pixelSize = 14;
   ostrellib::raster::FreeTypeFontService fonts({{1, sans}});
+  if (fonts.TextWidth(u"Hauptstrasse", 12, 1, 0, false) <= 0) {
+    state.SkipWithError("no text width: is DejaVu Sans (fonts-dejavu-core) installed?");
+    return;
+  }
   ostrellib::raster::RasterPainter painter(&fonts, {{1, sans}});
   std::vector<uint16_t> frame(kWidth * kHeight);
   painter.Attach(frame.data(), nullptr, kWidth, kHeight, 1);
@@ -115,4 +119,3 @@ void BM_MapFrame(benchmark::State& state) {
 BENCHMARK(BM_MapFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
-BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "ostrellib/network/http/HttpEvents.h"
@@ -124,10 +125,8 @@ void BM_CurlTeeMd5sum(benchmark::State& state) {
 }
 
 // 64 MiB first, then 1 GiB: the peak memory after both must be the same.
-BENCHMARK(BM_DownloadManager)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlCommandLine)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlTeeMd5sum)->Arg(64)->Arg(1024)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadManager)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommandLine)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlTeeMd5sum)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/graphic/AgzipI.h"
 #include "ostrellib/graphic/PngFile.h"
 #include "tests/images/PngWriter.h"
@@ -164,7 +165,7 @@ BENCHMARK(BM_PngIconSheet_Libpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngGrey_PngFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngGrey_Libpng)->Unit(benchmark::kMillisecond);
 
-constexpr size_t kMixedSize = size_t{32} << 20;
+const size_t kMixedSize = lmv::bench::FullOrSmoke(size_t{32} << 20, size_t{2} << 20);
 
 // 32 MiB of mixed data (text-like runs of words, random stretches, zero
 // runs and repeats from far back), compressed at level 6 once.
@@ -265,5 +266,3 @@ BENCHMARK(BM_Inflate32MiB_AgzipI)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Inflate32MiB_Zlib)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMode.h"
+#include "bench/HandheldRoom.h"
 #include "ostrellib/system/AthrMan.h"
 #include "tests/e2e/UpdateCatalogue.h"
 #include "tests/e2e/WizardDriver.h"
@@ -31,7 +33,7 @@
 
 namespace {
 
-constexpr size_t kFileSize = 25 * 1024 * 1024;
+const size_t kFileSize = lmv::bench::FullOrSmoke<size_t>(25 * 1024 * 1024, 1024 * 1024);
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
@@ -57,6 +59,10 @@ void RunInstallBench(benchmark::State& state, bool throttled) {
   const fs::path root = temp.Path();
   fs::create_directories(root / "device");
   fs::create_directories(root / "program");
+  if (!lmv::bench::GiveHandheldRoom(root / "device")) {
+    state.SkipWithError("the emulated handheld's control file is not written");
+    return;
+  }
   lmv::testing::EnvironmentGuard env;
   env.Set("LMV_DEVICE_ROOT", (root / "device").c_str());
   lmv::testing::ProgramEnvironment program;
@@ -156,5 +162,3 @@ BENCHMARK(BM_InstallOntoHandheld)->Iterations(1)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_InstallOntoHandheldAt20MBps)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

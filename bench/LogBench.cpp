@@ -34,5 +34,3 @@ void BM_LogCallModuleDisabled(benchmark::State& state) {
 BENCHMARK(BM_LogCallModuleDisabled);
 
 } // namespace
-
-BENCHMARK_MAIN();

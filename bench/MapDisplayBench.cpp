@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/ui/AreaLoader.h"
@@ -126,7 +127,7 @@ void BM_LoadFullView(benchmark::State& state) {
   state.counters["elements"] = benchmark::Counter(double(loaded) / double(state.iterations()));
   state.counters["elements/s"] = benchmark::Counter(double(loaded), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LoadFullView)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFullView)->ArgsProduct({lmv::bench::Sizes({4, 6, 8})})->Unit(benchmark::kMillisecond);
 
 // Places 10,000 labels of random levels and places on an 800 x 480 screen:
 // each is tested against the shown marks before it and shown when free.
@@ -162,5 +163,3 @@ void BM_PlaceLabels(benchmark::State& state) {
 BENCHMARK(BM_PlaceLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/DisplayList.h"
 #include "ostrellib/ui/MapStyle.h"
@@ -59,8 +60,9 @@ void BM_DrawMapFrame(benchmark::State& state) {
   state.counters["p50_ms"] = Percentile(times, 0.50);
   state.counters["p99_ms"] = Percentile(times, 0.99);
 }
-BENCHMARK(BM_DrawMapFrame)->Arg(3)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawMapFrame)
+    ->ArgsProduct({lmv::bench::Sizes({3, 5, 7})})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(lmv::bench::MinSeconds(2.0));
 
 }  // namespace
-
-BENCHMARK_MAIN();

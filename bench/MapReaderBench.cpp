@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/address/ElementReader.h"
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/files/SharedBlockCache.h"
@@ -20,7 +21,7 @@ using namespace map_writer;
 
 namespace {
 
-constexpr uint32_t kElements = 200000;
+const uint32_t kElements = lmv::bench::FullOrSmoke(200000u, 20000u);
 
 // Archives take the process-wide memory and block cache when they are made.
 bool InstallBenchMemory() {
@@ -129,5 +130,3 @@ void BM_DecodeElements(benchmark::State& state) {
 BENCHMARK(BM_DecodeElements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "tests/support/TempFolder.h"
 #include "updaterlib/Group.h"
 #include "updaterlib/Package.h"
@@ -128,7 +129,9 @@ void BM_PlainRows(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(groups) * (groups + 1) / 2;
 }
 
-#define MERGE_SIZES ->Arg(200)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+#define MERGE_SIZES \
+  ->ArgsProduct({lmv::bench::Sizes({200, 600, 2000})})->Unit(benchmark::kMillisecond)->UseRealTime() \
+  ->Iterations(lmv::bench::Rounds(3))
 BENCHMARK(BM_MergeChainEmpty) MERGE_SIZES;
 BENCHMARK(BM_MergeChainAgain) MERGE_SIZES;
 BENCHMARK(BM_MergeWideEmpty) MERGE_SIZES;
@@ -136,5 +139,3 @@ BENCHMARK(BM_MergeWideAgain) MERGE_SIZES;
 BENCHMARK(BM_PlainRows) MERGE_SIZES;
 
 } // namespace
-
-BENCHMARK_MAIN();

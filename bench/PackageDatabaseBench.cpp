@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchMode.h"
 #include "tests/support/TempFolder.h"
 #include "updaterlib/PackageDatabase.h"
 #include "updaterlib/PackageParser.h"
@@ -150,7 +151,9 @@ void BM_PlainSqliteRows(benchmark::State& state) {
   state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
 }
 
-#define PKGDB_SIZES ->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+#define PKGDB_SIZES \
+  ->ArgsProduct({lmv::bench::Sizes({2500, 10000})})->Unit(benchmark::kMillisecond)->UseRealTime() \
+  ->Iterations(lmv::bench::Rounds(3))
 BENCHMARK(BM_ParseAndMergeEmpty) PKGDB_SIZES;
 BENCHMARK(BM_ParseAndMergeUpgrade) PKGDB_SIZES;
 BENCHMARK(BM_MergeEmpty) PKGDB_SIZES;
@@ -158,5 +161,3 @@ BENCHMARK(BM_MergeUpgrade) PKGDB_SIZES;
 BENCHMARK(BM_PlainSqliteRows) PKGDB_SIZES;
 
 } // namespace
-
-BENCHMARK_MAIN();

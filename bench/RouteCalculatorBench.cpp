@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/core/Notifier.h"
@@ -138,9 +139,7 @@ void BM_ReferenceDijkstra(benchmark::State& state) {
   state.counters["settled"] = benchmark::Counter(static_cast<double>(reference.SettledCount() - before) / runs);
 }
 
-BENCHMARK(BM_WholeCalculation)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ReferenceDijkstra)->RangeMultiplier(4)->Range(1 << 12, 1 << 16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeCalculation)->ArgsProduct({lmv::bench::Sizes({1 << 12, 1 << 14, 1 << 16})})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceDijkstra)->ArgsProduct({lmv::bench::Sizes({1 << 12, 1 << 14, 1 << 16})})->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

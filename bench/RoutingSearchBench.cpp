@@ -32,6 +32,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/files/SharedBlockCache.h"
 #include "ostrellib/routing/BidirectionalAStar.h"
 #include "ostrellib/routing/OverlayGraph.h"
@@ -209,8 +210,19 @@ void BM_RouteSearch(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_RouteSearch)->DenseRange(14, 20, 2)->Iterations(1)->Unit(benchmark::kSecond);
+// The sizes LMV_ROUTING_BENCH_MIN_LOG..LMV_ROUTING_BENCH_MAX_LOG let run
+// (the smallest of them in a smoke run), so that a size left out is not
+// reported as an error; none at all is.
+std::vector<int64_t> LogSizes() {
+  std::vector<int64_t> sizes;
+  for (uint32_t log2 = 14; log2 <= 20; log2 += 2) {
+    if (log2 >= EnvNumber("LMV_ROUTING_BENCH_MIN_LOG", 14) && log2 <= EnvNumber("LMV_ROUTING_BENCH_MAX_LOG", 20)) {
+      sizes.push_back(log2);
+    }
+  }
+  return sizes.empty() ? std::vector<int64_t>{14} : lmv::bench::Sizes(sizes);
+}
+
+BENCHMARK(BM_RouteSearch)->ArgsProduct({LogSizes()})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMode.h"
 #include "ostrellib/core/AsyncMd5.h"
 #include "ostrellib/core/JobFinishedEvent.h"
 #include "ostrellib/core/Notifier.h"
@@ -65,13 +66,16 @@ void BM_PostEventsBetweenThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_PostEventsBetweenThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// 256 MiB; a smoke run hashes 8 MiB.
+const int kFileMiB = lmv::bench::FullOrSmoke(256, 8);
+
 std::filesystem::path MakeBigFile() {
   static const lmv::testing::TempFolder folder;
   const std::filesystem::path path = folder / "lmv_md5_bench_256mib.bin";
   std::ofstream out(path, std::ios::binary);
   std::vector<uint64_t> block(1 << 17);  // 1 MiB
   uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (int mib = 0; mib < 256; ++mib) {
+  for (int mib = 0; mib < kFileMiB; ++mib) {
     for (uint64_t& word : block) {
       x ^= x << 13;
       x ^= x >> 7;
@@ -100,7 +104,7 @@ double Seconds(std::chrono::steady_clock::duration d) {
 
 void BM_Md5JobVersusMd5sum(benchmark::State& state) {
   const auto path = MakeBigFile();
-  const double mib = 256.0;
+  const double mib = kFileMiB;
   Athr requester;
   requester.CreateThread();
   AthrMan manager;
@@ -137,12 +141,13 @@ void BM_Md5JobVersusMd5sum(benchmark::State& state) {
   state.counters["md5sum_MiB_per_s"] = mib * runs / md5sumSeconds;
   state.counters["job_vs_md5sum"] = md5sumSeconds / jobSeconds;
   state.counters["digests_match"] = jobDigest == md5sumDigest ? 1 : 0;
+  if (jobDigest != md5sumDigest) {
+    state.SkipWithError("the job's digest is not md5sum's");
+  }
   manager.StopAll();
   requester.HardStop();
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_Md5JobVersusMd5sum)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Md5JobVersusMd5sum)->Iterations(lmv::bench::Rounds(3))->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

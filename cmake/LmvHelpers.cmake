@@ -111,14 +111,18 @@ function(lmv_test_pch_host)
     <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional> <filesystem> <thread> <atomic>)
 endfunction()
 
-# A Google Benchmark program; built, never run by the tests.
+# A Google Benchmark program (bench/): not run by the tests, but once in
+# smoke mode by scripts/bench_smoke.sh, which runs every program listed in
+# build/bench/benchmarks.txt. Its main is the shared lmv_bench_main (no
+# BENCHMARK_MAIN), whose exit status tells of errors and mismatches.
 function(lmv_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
   lmv_target_defaults(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} lmv_bench_main benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY LMV_BENCHMARK_PROGRAMS "$<TARGET_FILE:${name}>")
 endfunction()
 
 macro(lmv_add_subdirectory_if_present dir)

@@ -7,6 +7,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/side_by_side.sh
+source "$root/scripts/side_by_side.sh"
 seconds=${LMV_FUZZ_SECONDS:-20}
 build="$root/build-san"
 
@@ -45,20 +47,6 @@ run_one() {
 }
 
 # A fuzzer uses one core: as many run at once as there are cores.
-parallel=$(nproc)
-echo "== fuzz each target for ${seconds}s, ${parallel} at a time"
-status=0
-running=0
-for t in $targets; do
-  if [ "$running" -ge "$parallel" ]; then
-    wait -n || status=1
-    running=$((running - 1))
-  fi
-  run_one "$t" &
-  running=$((running + 1))
-done
-while [ "$running" -gt 0 ]; do
-  wait -n || status=1
-  running=$((running - 1))
-done
-exit $status
+echo "== fuzz each target for ${seconds}s, $(nproc) at a time"
+# shellcheck disable=SC2086
+side_by_side run_one $targets

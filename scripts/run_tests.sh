@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test:
-#   the normal build, the address and undefined-behaviour sanitizer build
-#   (which also holds the fuzz targets), the thread-sanitizer build of the
-#   tests labelled "threads", and a bounded run of every fuzz target.
+#   the normal build and a smoke run of every benchmark in it, the address
+#   and undefined-behaviour sanitizer build (which also holds the fuzz
+#   targets), the thread-sanitizer build of the tests labelled "threads",
+#   and a bounded run of every fuzz target.
 # Each stage prints its wall-clock and CPU time.
 set -euo pipefail
 
@@ -16,6 +17,9 @@ time "$root/scripts/setup.sh" --with-sanitizers
 
 echo "== tests (normal build)"
 time { ctest --test-dir "$root/build" -j "$jobs" --output-on-failure || status=1; }
+
+echo "== benchmarks (smoke run, normal build)"
+time { "$root/scripts/bench_smoke.sh" || status=1; }
 
 echo "== tests (address and undefined-behaviour sanitizers)"
 time { ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
