@@ -12,12 +12,15 @@
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogResults.h"
 #include "platform/ui/DialogTexts.h"
+#include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/dialogs/DialogCommon.h"
-#include "tools/lumavika_wizard/pages/InstallCommand.h"
+#include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
 #include "tools/lumavika_wizard/targets/RapiPackageTransactionFactory.h"
 #include "tools/lumavika_wizard/targets/SDPackageTransactionFactory.h"
@@ -319,7 +322,14 @@ void TabInstall::OnInstall() {
   if (installCommand_) installCommand_(*this);
 }
 
-void TabInstall::OnCheckInstallFiles() { RunInstalledFilesCheck(*this); }
+// The installed-files check: the check dialog, then the message that the
+// check found nothing wrong.
+void TabInstall::OnCheckInstallFiles() {
+  DlgCheckInstFiles check(this);
+  if (check.RunModal() == platform::ui::kResultDone) {
+    PageMessageBox(this, "MB_CAP_CHF_OK", "MB_TEXT_CHF_OK", platform::ui::kMbOk);
+  }
+}
 
 void TabInstall::OnRefresh() {
   // Over the shown window: asking a slow handheld for its space takes a while.
