@@ -49,7 +49,7 @@ platform::ui::DialogTemplate InstallPageTemplate() {
   t.fontPointSize = 7;
   t.controls = {
       {TabInstall::kIdFrame, ControlKind::Frame, 0, 0, 300, 141, true, true, nullptr, nullptr},
-      {TabInstall::kIdStatus, ControlKind::Static, 0, 15, 300, 128, true, true, "DLG_TI_SYNCING", nullptr},
+      {TabInstall::kIdStatus, ControlKind::Static, 0, 15, 300, 128, true, true, nullptr, nullptr},
       {TabInstall::kIdSizeLabel1, ControlKind::Static, 4, 147, 233, 8, true, true, nullptr, nullptr},
       {TabInstall::kIdSizeLabel2, ControlKind::Static, 4, 157, 213, 8, true, true, nullptr, nullptr},
       {TabInstall::kIdTargetLabel, ControlKind::Static, 4, 168, 215, 8, true, true, nullptr, nullptr},
@@ -110,6 +110,9 @@ bool TabInstall::OnInitDialog() {
   SetControlText(kIdChooseStorage, LookUpText("DLG_TI_BTN_CHOOSESTORAGE"));
   SetControlText(kIdInstall, LookUpText("DLG_TI_BTN_INSTALL"));
   SetControlText(kIdGetAvailableItems, LookUpText("DLG_TI_BTN_GETAVAILITEMS"));
+  // The status's text as the page is made: it stays while no service runs
+  // for the target (one that cannot be prepared).
+  SetControlText(kIdStatus, "Synchronising...");
   CreateGrid();
   Init();
   return true;
