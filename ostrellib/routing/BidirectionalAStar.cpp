@@ -440,8 +440,10 @@ void BidirectionalAStar::_RelaxEdges(SearchRecord& record, const Expansion& vert
     if (other.RecordAt(head).stalled == 0) {
       best_ = total;
     } else {
-      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u -> %u(stalled)",
-              graph_.Index().KeyAt(record.index).vertexId, graph_.Index().KeyAt(head).vertexId);
+      // A stalled vertex is never expanded, so the vertex relaxed here is
+      // never the stalling one.
+      LMV_LOG(g_logRouteSearch, kError, "Found shortest path via stalled node: %u%s -> %u%s",
+              graph_.Index().KeyAt(record.index).vertexId, "", graph_.Index().KeyAt(head).vertexId, "(stalled)");
     }
   }
 }

@@ -22,6 +22,9 @@ uint32_t Saturate(int64_t value) {
   return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, BidirectionalAStar::kMaxDistance));
 }
 
+// What a start or destination message adds when nothing could be seeded.
+const char* RejectedMark(bool seeded) { return seeded ? "" : " REJECTED"; }
+
 } // namespace
 
 const RoutePhase RouteCalculator::kPhases[3] = {
@@ -121,12 +124,8 @@ bool RouteCalculator::_CheckSource() {
       seed(candidate.direction == 0 ? 1 : 0);
     }
   }
-  if (seeded) {
-    LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route start %s.", static_cast<void*>(this), start.ToText().c_str());
-  } else {
-    LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route start %s REJECTED.", static_cast<void*>(this),
-            start.ToText().c_str());
-  }
+  LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route start %s%s.", static_cast<void*>(this), start.ToText().c_str(),
+          RejectedMark(seeded));
   return seeded;
 }
 
@@ -161,13 +160,8 @@ bool RouteCalculator::_CheckTarget() {
       seed(candidate.direction == 0 ? 1 : 0);
     }
   }
-  if (seeded) {
-    LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route destination %s.", static_cast<void*>(this),
-            destination.ToText().c_str());
-  } else {
-    LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route destination %s REJECTED.", static_cast<void*>(this),
-            destination.ToText().c_str());
-  }
+  LMV_LOG(g_logRouteCalculator, kInfo, "%p: Route destination %s%s.", static_cast<void*>(this),
+          destination.ToText().c_str(), RejectedMark(seeded));
   return seeded;
 }
 

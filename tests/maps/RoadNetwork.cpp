@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <queue>
 #include <random>
@@ -739,77 +738,6 @@ private:
       full[profiles_[i]] = cost[slots_[i]];
     }
     return full;
-  }
-
-  // Nested dissection of the grid by junction coordinates: the segments on
-  // a separator line come after everything on either side of it.
-  std::vector<uint32_t> DissectionOrder() {
-    std::vector<uint32_t> depth(n_, 0);
-    std::vector<uint32_t> junctionDepth(network_.junctions.size(), 0);
-    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-    for (const Junction& j : network_.junctions) {
-      minX = std::min(minX, j.x);
-      maxX = std::max(maxX, j.x);
-      minY = std::min(minY, j.y);
-      maxY = std::max(maxY, j.y);
-    }
-    std::vector<uint32_t> all(network_.junctions.size());
-    for (uint32_t i = 0; i < all.size(); ++i) {
-      all[i] = i;
-    }
-    std::function<void(std::vector<uint32_t>&, int32_t, int32_t, int32_t, int32_t, uint32_t)> split =
-        [&](std::vector<uint32_t>& junctions, int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t level) {
-          if (junctions.empty()) {
-            return;
-          }
-          if (junctions.size() <= 4) {
-            for (uint32_t j : junctions) {
-              junctionDepth[j] = level;
-            }
-            return;
-          }
-          const bool vertical = (x1 - x0) >= (y1 - y0);
-          const int32_t middle = vertical ? x0 + ((x1 - x0) / 2000) * 1000 : y0 + ((y1 - y0) / 2000) * 1000;
-          std::vector<uint32_t> low, high;
-          for (uint32_t j : junctions) {
-            const int32_t c = vertical ? network_.junctions[j].x : network_.junctions[j].y;
-            if (c == middle) {
-              junctionDepth[j] = level;
-            } else if (c < middle) {
-              low.push_back(j);
-            } else {
-              high.push_back(j);
-            }
-          }
-          junctions.clear();
-          junctions.shrink_to_fit();
-          if (vertical) {
-            split(low, x0, middle - 1000, y0, y1, level + 1);
-            split(high, middle + 1000, x1, y0, y1, level + 1);
-          } else {
-            split(low, x0, x1, y0, middle - 1000, level + 1);
-            split(high, x0, x1, middle + 1000, y1, level + 1);
-          }
-        };
-    split(all, minX, maxX, minY, maxY, 1);
-    std::vector<uint32_t> order(n_);
-    for (uint32_t v = 0; v < n_; ++v) {
-      const Segment& s = network_.segments[Global(v) / 2];
-      depth[v] = std::min(junctionDepth[s.from], junctionDepth[s.to]);
-      order[v] = v;
-    }
-    std::mt19937 random(12345);
-    std::vector<uint32_t> tie(n_);
-    for (uint32_t& t : tie) {
-      t = random();
-    }
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      if (depth[a] != depth[b]) {
-        return depth[a] > depth[b];
-      }
-      return tie[a / 2] != tie[b / 2] ? tie[a / 2] < tie[b / 2] : a < b;
-    });
-    return order;
   }
 
   // Distances from `source` in the remaining graph without `skip`, for one

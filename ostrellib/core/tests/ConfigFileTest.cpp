@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "ostrellib/core/DebugConsoleSettings.h"
@@ -160,11 +163,22 @@ TEST_F(ConfigFileTest, DataFolderIsTheDocumentsProductFolderWhenItHoldsTheSettin
   root_.Write("home/Documents/Lumavika/Lumavika.ini", "");
   EXPECT_EQ(std::string(GetDataDirectory()), root_ / "home/Documents/Lumavika");
 
+  // Without HOME the home folder of the password file is looked in; the
+  // product folder of a test machine's user holds no settings, so the
+  // program's folder is used. A user without a home folder gets no data
+  // folder, and the log goes beside the program.
   ResetConfigurationForTesting();
   env_.Set("HOME", nullptr);
-  if (GetDataDirectory() == nullptr) {  // no home folder in the password file either
-    SUCCEED();
+  const passwd* user = ::getpwuid(::getuid());
+  if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] != '\0') {
+    ASSERT_FALSE(fs::exists(std::string(user->pw_dir) + "/Documents/Lumavika/Lumavika.ini"))
+        << "settings in " << user->pw_dir;
+    ASSERT_NE(GetDataDirectory(), nullptr);
+    EXPECT_EQ(std::string(GetDataDirectory()), Program());
+  } else {
+    EXPECT_EQ(GetDataDirectory(), nullptr);
   }
+  EXPECT_EQ(std::string(GetDefaultLogFilePath()), Program() + "/P.log");
 }
 
 TEST_F(ConfigFileTest, SetDataDirectory) {

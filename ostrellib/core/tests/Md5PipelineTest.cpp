@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ostrellib/core/Md5.h"
@@ -73,14 +77,31 @@ TEST(Md5Pipeline, GivesTheDigestOfTheWholeStreamInOrder) {
   }
 }
 
+// The threads of this process.
+std::size_t ThreadCount() {
+  using std::filesystem::directory_iterator;
+  return static_cast<std::size_t>(std::distance(directory_iterator("/proc/self/task"), directory_iterator()));
+}
+
 // A pipeline dropped while blocks are still being hashed (a transfer that
-// failed) waits for them; nothing is left running on it.
+// failed) waits for them; nothing is left running on it (the sanitizer
+// builds see a thread that would still touch the dropped pipeline).
 TEST(Md5Pipeline, DroppedWithBlocksOutEndsCleanly) {
   const std::vector<uint8_t> bytes = Pattern(kBlocks * kBlock * 4);
+  const std::size_t threadsBefore = ThreadCount();
   for (int i = 0; i < 20; ++i) {
     Md5Pipeline pipeline(kBlock, kBlocks);
     pipeline.Update(bytes.data(), bytes.size());
+    ASSERT_TRUE(pipeline.UsedHashingThread());
   }
+  // The kernel takes a joined thread off the list a moment after the join
+  // returns: look again for a while before calling one left over.
+  std::size_t threadsAfter = ThreadCount();
+  for (int look = 0; look < 500 && threadsAfter > threadsBefore; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threadsAfter = ThreadCount();
+  }
+  EXPECT_LE(threadsAfter, threadsBefore);
 }
 
 } // namespace

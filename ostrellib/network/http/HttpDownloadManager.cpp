@@ -13,6 +13,7 @@ namespace ostrellib::network::http {
 
 using debug::kError;
 using debug::kInfo;
+using debug::kWarning;
 
 std::shared_ptr<HttpDownloadManager> HttpDownloadManager::Create() {
   try {
@@ -86,8 +87,9 @@ bool HttpDownloadManager::RemoveTask(uint64_t taskId) {
     std::lock_guard<std::recursive_mutex> guard(queueLock_);
     if (running_ && running_->TaskId() == taskId) {
       if (running_->Cancel()) {
-        // Its end has been decided already and is on its way.
-        LMV_LOG(g_logHttpDownloadManager, kInfo, "Running task ID %i has already ended.", taskId);
+        // Its end has been decided already and is on its way: too late to
+        // take it back.
+        LMV_LOG(g_logHttpDownloadManager, kWarning, "Failed to remove running task ID %i.", taskId);
         return false;
       }
       LMV_LOG(g_logHttpDownloadManager, kInfo, "Cancelling running task ID %i.", taskId);

@@ -177,11 +177,12 @@ TEST_F(LineNetwork, RejectedStartOrDestinationAndNoPath) {
     uint32_t kind;
     const char* logged;
   } cases[] = {
-      {"start without candidates", none, good, 2, 0, "Route start \"\" REJECTED."},
-      {"start element missing", missing, good, 2, 0, "Route start \"\" REJECTED."},
-      {"start on no road", notRoad, good, 2, 0, "Route start \"\" REJECTED."},
-      {"destination without candidates", good, none, 2, 1, "Route destination \"\" REJECTED."},
-      {"destination on no road", good, notRoad, 2, 1, "Route destination \"\" REJECTED."},
+      // Text arguments print quoted: the location's (empty) text, then the mark.
+      {"start without candidates", none, good, 2, 0, "Route start \"\"\" REJECTED\"."},
+      {"start element missing", missing, good, 2, 0, "Route start \"\"\" REJECTED\"."},
+      {"start on no road", notRoad, good, 2, 0, "Route start \"\"\" REJECTED\"."},
+      {"destination without candidates", good, none, 2, 1, "Route destination \"\"\" REJECTED\"."},
+      {"destination on no road", good, notRoad, 2, 1, "Route destination \"\"\" REJECTED\"."},
       {"no path", good, [] { return OnSegment(4, 500, 0, 1); }, 1, 2, "DID NOT find route \"\" -> \"\"."},
   };
   for (const auto& c : cases) {
@@ -203,6 +204,54 @@ TEST_F(LineNetwork, RejectedStartOrDestinationAndNoPath) {
     if (c.kind == 2) {
       EXPECT_EQ(calculator.PhaseText(), "failed");
     }
+  }
+}
+
+// Messages of paths that the cases above do not log, by level and by how
+// the message ends (a calculator's address stands first).
+TEST_F(LineNetwork, MessagesOfTheCalculatorAndTheSearch) {
+  auto calculate = [this] {
+    Notifier notifier;
+    RouteEventSink sink(notifier);
+    RouteCalculator calculator(graph_, &notifier, OnSegment(1, 500, 0, 0), OnSegment(3, 500, 0, 0));
+    EXPECT_EQ(RunRouteCalculation(calculator), 1u);
+  };
+  // The backward side holds segment 2 as reached from a stalled vertex; the
+  // forward step from segment 1 reaches it below best: the path is logged
+  // and best stays.
+  auto throughStalled = [this] {
+    BidirectionalAStar search(graph_);
+    search.Reset();
+    search.Seed(0, Pseudo(1, 0), 0);
+    search.UpdateHeap(1, 0, 0, 1, Pseudo(2, 0), VertexKey::None());
+    search.Step(0);
+    EXPECT_EQ(search.Best(), BidirectionalAStar::kUnreachable);
+  };
+  // The marks are text arguments, printed quoted: none for the vertex
+  // relaxed, "(stalled)" for the one reached.
+  const std::string stalled = "Found shortest path via stalled node: " + std::to_string(Pseudo(1, 0).vertexId) +
+                              "\"\" -> " + std::to_string(Pseudo(2, 0).vertexId) + "\"(stalled)\"";
+  const struct {
+    const char* name;
+    std::function<void()> run;
+    int level;
+    std::string ending;
+  } cases[] = {
+      // Text arguments print quoted: the location's (empty) text, then the empty mark.
+      {"start taken", calculate, ostrellib::debug::kInfo, ": Route start \"\"\"\"."},
+      {"destination taken", calculate, ostrellib::debug::kInfo, ": Route destination \"\"\"\"."},
+      {"a path through a stalled vertex", throughStalled, ostrellib::debug::kError, stalled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lmv::testing::CaptureSink log("RouteSearch");
+    c.run();
+    bool heard = false;
+    for (const auto& line : log.lines) {
+      heard |= line.level == c.level && line.message.size() >= c.ending.size() &&
+               line.message.compare(line.message.size() - c.ending.size(), c.ending.size(), c.ending) == 0;
+    }
+    EXPECT_TRUE(heard) << c.ending << " in " << testing::PrintToString(log.Messages());
   }
 }
 

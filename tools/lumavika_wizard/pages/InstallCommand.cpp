@@ -10,12 +10,11 @@
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/TargetSelection.h"
 #include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
-#include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/dialogs/DlgDownload.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep3.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 #include "tools/lumavika_wizard/targets/WizardPackageTransactionFactory.h"
-#include "platform/ui/DialogTexts.h"
 
 namespace {
 
@@ -26,16 +25,6 @@ using platform::ui::kResultDone;
 // space): signed 64-bit comparisons with its free and with its total bytes.
 bool StorageHasRoom(const BaseStorage& storage, int64_t needed) {
   return static_cast<int64_t>(storage.free) >= needed && static_cast<int64_t>(storage.total) >= needed;
-}
-
-void ShowCommandBox(QWidget* parent, const char* captionKey, const char* textKey, unsigned style) {
-  platform::ui::MessageBoxRequest request;
-  request.captionKey = captionKey;
-  request.textKey = textKey;
-  request.caption = platform::ui::LookUpText(captionKey);
-  request.text = platform::ui::LookUpText(textKey);
-  request.style = style;
-  platform::ui::CurrentPrompts().ShowMessageBox(parent, request);
 }
 
 } // namespace
@@ -50,7 +39,7 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
   int64_t needed = page.Grid().BytesNeeded();
   if (needed > 0 && page.Factory()) needed += static_cast<int64_t>(page.Factory()->BytesWrittenBesidePackages());
   if (!StorageHasRoom(storage, needed)) {
-    ShowCommandBox(&page, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbOk | platform::ui::kMbIconError);
+    PageMessageBox(&page, "MB_CAP_ERROR", "MB_TEXT_NOSPACE", platform::ui::kMbOk | platform::ui::kMbIconError);
     return;
   }
   const bool uninstall = page.IsUninstallMode();
@@ -84,13 +73,6 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult) 
   }
   mainWindow->show();
   page.OnRefresh();
-}
-
-void RunInstalledFilesCheck(TabInstall& page) {
-  DlgCheckInstFiles check(&page);
-  if (check.RunModal() == kResultDone) {
-    ShowCommandBox(&page, "MB_CAP_CHF_OK", "MB_TEXT_CHF_OK", platform::ui::kMbOk);
-  }
 }
 
 TabInstall::InstallCommand MakeInstallCommand(InstallResultRunner showResult) {

@@ -24,7 +24,3 @@ void RunInstallCommand(TabInstall& page, const InstallResultRunner& showResult);
 
 // The command for TabInstall::SetInstallCommand.
 TabInstall::InstallCommand MakeInstallCommand(InstallResultRunner showResult);
-
-// The installed-files check: the check dialog, then the message that the
-// check found nothing wrong.
-void RunInstalledFilesCheck(TabInstall& page);

@@ -12,12 +12,15 @@
 #include "ostrellib/network/http/HttpDownloadManager.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/DialogControls.h"
+#include "platform/ui/DialogResults.h"
 #include "platform/ui/DialogTexts.h"
+#include "platform/ui/Prompts.h"
 #include "tools/lumavika_wizard/agentclient/SelectedStorage.h"
 #include "tools/lumavika_wizard/device/PcPaths.h"
 #include "tools/lumavika_wizard/dialogs/DialogCommon.h"
-#include "tools/lumavika_wizard/pages/InstallCommand.h"
+#include "tools/lumavika_wizard/dialogs/DlgCheckInstFiles.h"
 #include "tools/lumavika_wizard/pages/InstallGrid.h"
+#include "tools/lumavika_wizard/pages/PagePrompts.h"
 #include "tools/lumavika_wizard/pages/SizeTexts.h"
 #include "tools/lumavika_wizard/targets/RapiPackageTransactionFactory.h"
 #include "tools/lumavika_wizard/targets/SDPackageTransactionFactory.h"
@@ -46,7 +49,7 @@ platform::ui::DialogTemplate InstallPageTemplate() {
   t.fontPointSize = 7;
   t.controls = {
       {TabInstall::kIdFrame, ControlKind::Frame, 0, 0, 300, 141, true, true, nullptr, nullptr},
-      {TabInstall::kIdStatus, ControlKind::Static, 0, 15, 300, 128, true, true, "DLG_TI_SYNCING", nullptr},
+      {TabInstall::kIdStatus, ControlKind::Static, 0, 15, 300, 128, true, true, nullptr, nullptr},
       {TabInstall::kIdSizeLabel1, ControlKind::Static, 4, 147, 233, 8, true, true, nullptr, nullptr},
       {TabInstall::kIdSizeLabel2, ControlKind::Static, 4, 157, 213, 8, true, true, nullptr, nullptr},
       {TabInstall::kIdTargetLabel, ControlKind::Static, 4, 168, 215, 8, true, true, nullptr, nullptr},
@@ -107,6 +110,9 @@ bool TabInstall::OnInitDialog() {
   SetControlText(kIdChooseStorage, LookUpText("DLG_TI_BTN_CHOOSESTORAGE"));
   SetControlText(kIdInstall, LookUpText("DLG_TI_BTN_INSTALL"));
   SetControlText(kIdGetAvailableItems, LookUpText("DLG_TI_BTN_GETAVAILITEMS"));
+  // The status's text as the page is made: it stays while no service runs
+  // for the target (one that cannot be prepared).
+  SetControlText(kIdStatus, "Synchronising...");
   CreateGrid();
   Init();
   return true;
@@ -319,7 +325,14 @@ void TabInstall::OnInstall() {
   if (installCommand_) installCommand_(*this);
 }
 
-void TabInstall::OnCheckInstallFiles() { RunInstalledFilesCheck(*this); }
+// The installed-files check: the check dialog, then the message that the
+// check found nothing wrong.
+void TabInstall::OnCheckInstallFiles() {
+  DlgCheckInstFiles check(this);
+  if (check.RunModal() == platform::ui::kResultDone) {
+    PageMessageBox(this, "MB_CAP_CHF_OK", "MB_TEXT_CHF_OK", platform::ui::kMbOk);
+  }
+}
 
 void TabInstall::OnRefresh() {
   // Over the shown window: asking a slow handheld for its space takes a while.

@@ -128,6 +128,7 @@ TEST_F(HttpDownloadManagerTest, RemovingRunningRequestCancelsItAndSaysSo) {
   EXPECT_TRUE(recorder->events.empty());  // its end comes from its own thread
   log.cancelReportsEnded = true;
   EXPECT_FALSE(manager->RemoveTask(1));
+  EXPECT_TRUE(sink.Heard("HttpDownloadManager:2:Failed to remove running task ID 1."));
   first->NotifyFinished(kHttpStatusCancelled);
   EXPECT_EQ(recorder->events, std::vector<std::string>{"e1:450"});
 }

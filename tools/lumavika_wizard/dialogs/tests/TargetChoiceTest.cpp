@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include "platform/rapi/EmulatorControl.h"
+#include "platform/rapi/StorageSpace.h"
 #include "tools/lumavika_wizard/dialogs/ConnDevSplashDlg.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep1.h"
 #include "tools/lumavika_wizard/dialogs/DlgInstStep2.h"
@@ -62,6 +64,22 @@ int ChooseOnHandheld(uint64_t required, const std::function<void(DlgInstStep2&)>
     }
   });
   return RunInstallWizard(false, required);
+}
+
+// The free bytes the handheld's own storage has now, as the emulated
+// handheld works them out for any program that asks.
+uint64_t MainStorageFreeBytes(const std::string& deviceRoot) {
+  std::vector<std::string> warnings;
+  const auto control = platform::rapi::ReadEmulatorControl(deviceRoot, warnings);
+  const auto space = platform::rapi::GetStorageSpace(deviceRoot, control, platform::rapi::kMainStorage);
+  return space ? space->freeBytes : 0;
+}
+
+// Bytes as megabytes with two decimals, in the language's way.
+QString MegabytesIn(uint64_t bytes, int language) {
+  QString text = QString::number(static_cast<double>(bytes) / kMiB, 'f', 2);
+  if (language == 1031) text.replace('.', ',');
+  return text + " MB";
 }
 
 using TargetChoiceTest = DialogsFixture;
@@ -174,18 +192,21 @@ TEST_F(TargetChoiceTest, TheDemosHandheldPreselectsItsCard) {
     UseLanguage(language);
     const std::string tag = LanguageTag(language);
     Step2Seen seen;
+    uint64_t ownFree = 0;
     EXPECT_EQ(ChooseOnHandheld(0,
                                [&](DlgInstStep2& step2) {
                                  seen = Look(step2);
+                                 ownFree = MainStorageFreeBytes(DeviceRoot());
                                  Screenshot(step2, "target_step2_demo_handheld_" + tag);
                                }),
               kTargetChosen);
     ASSERT_TRUE(seen.seen);
     ASSERT_EQ(seen.items.size(), 2);
-    // The handheld's own storage holds the agent: a little under 64 MB.
-    const QRegularExpression own(language == 1031 ? "^ \\\\ \\(6[34],\\d\\d MB\\)$"
-                                                  : "^ \\\\ \\(6[34]\\.\\d\\d MB\\)$");
-    EXPECT_TRUE(own.match(seen.items[0]).hasMatch()) << seen.items[0].toStdString();
+    // The handheld's own storage holds the agent (whose size depends on the
+    // build): what is left of its 64 MB, as the storage itself reports it.
+    ASSERT_GT(ownFree, 0u);
+    EXPECT_LT(ownFree, platform::rapi::kDefaultMainCapacity);
+    EXPECT_EQ(seen.items[0].toStdString(), (" \\ (" + MegabytesIn(ownFree, language) + ")").toStdString());
     EXPECT_EQ(seen.items[1], language == 1031 ? " \\Storage Card\\ (256,00 MB)" : " \\Storage Card\\ (256.00 MB)");
     EXPECT_EQ(seen.selected, seen.items[1]);
     EXPECT_EQ(std::string(SelectedMountPoint.name.c_str()), "\\Storage Card\\");

@@ -398,6 +398,19 @@ TEST_F(InstallPageTest, SameStorageKeepsTheServiceAnotherRestartsItAFailedStartC
   EXPECT_EQ(server.RequestCount("/packages/"), 2);
 }
 
+// A handheld that does not answer when the page opens: no service, and the
+// status keeps the text the page was made with.
+TEST_F(InstallPageTest, AnUnreachableHandheldLeavesTheStatusItsTemplateText) {
+  UseLanguage(1033);
+  std::ofstream(DeviceRoot() + "/.emulator.ini") << "[Emulator]\nAttached=0\n";
+  MountPoint point;
+  point.name = "\\";
+  SelectMountPoint(point);
+  OpenPage();
+  EXPECT_EQ(page->Service(), nullptr);
+  EXPECT_EQ(Status().toStdString(), "Synchronising...");
+}
+
 TEST_F(InstallPageTest, HandheldPageShowsThePackagesForTheAgentsStorage) {
   UseLanguage(1033);
   ChooseHandheld();
