@@ -2,7 +2,9 @@
 // round (A, B, C, A, B, C, ...), in one process, so that a change in the
 // machine's load in the course of a run falls on every contender alike. Each
 // contender's figure is the median of its rounds; ratios are taken between
-// medians.
+// medians. Before each timed work the disk is settled (sync, untimed): what
+// the work before wrote must not be written back, or waited for, in the
+// time of the next.
 //
 //   lmv::bench::AlternatingRounds rounds;
 //   rounds.Add("copy", [&] { return CopyOnce(); });
@@ -14,6 +16,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +63,7 @@ public:
           state.SkipWithError(failure_.c_str());
           return false;
         }
+        ::sync();
         const auto start = std::chrono::steady_clock::now();
         const bool done = contender.work();
         contender.seconds.push_back(

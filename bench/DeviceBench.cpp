@@ -81,12 +81,25 @@ void BM_DeviceCopy(benchmark::State& state) {
   const std::string dd = "dd if='" + folders.source + "' of='" + pcTarget + "' bs=64K status=none";
   const std::string cp = "cp -f '" + folders.source + "' '" + pcTarget + "'";
 
+  // Every copy makes a new file (a file being replaced may still be written
+  // back, which its truncation would wait for).
+  const auto removeTargets = [&] {
+    fs::remove(folders.device + "/Lumavika/maps/big.bin");
+    fs::remove(pcTarget);
+    return true;
+  };
   lmv::bench::AlternatingRounds rounds;
-  rounds.Add("copy_to_device", [&] {
-    return connector.CopyToDevice(sourcePath, u"\\Lumavika\\maps\\big.bin", nullptr, nullptr) == kCopyToDeviceCopied;
-  });
-  rounds.Add("dd_64K", [&] { return std::system(dd.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); });
-  rounds.Add("cp", [&] { return std::system(cp.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); });
+  rounds.Add(
+      "copy_to_device",
+      [&] {
+        return connector.CopyToDevice(sourcePath, u"\\Lumavika\\maps\\big.bin", nullptr, nullptr) ==
+               kCopyToDeviceCopied;
+      },
+      removeTargets);
+  rounds.Add(
+      "dd_64K", [&] { return std::system(dd.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); }, removeTargets);
+  rounds.Add(
+      "cp", [&] { return std::system(cp.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); }, removeTargets);
   for (auto _ : state) {
     if (!rounds.Run(state, lmv::bench::Rounds(5))) {
       return;
