@@ -1,7 +1,11 @@
 // Copying a 256 MiB file onto the emulated handheld through CopyToDevice
-// (64 KiB blocks through librapi.so) against `cp` of the same file into the
-// same kind of folder. Goal: CopyToDevice reaches at least 60% of cp's
-// throughput. Run: build/bench/device_bench (folders below $TMPDIR or /tmp).
+// (64 KiB blocks read from the PC file and written through librapi.so)
+// against `dd bs=64K`, which moves the same blocks through a buffer as the
+// device copy does, and `cp`, which copies inside the kernel
+// (copy_file_range) and so does less work; in alternating rounds in one
+// process. Goal: CopyToDevice reaches at least 80% of dd's speed
+// (speed_vs_dd >= 0.8). Run: build/bench/device_bench (folders below $TMPDIR
+// or /tmp).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AlternatingRounds.h"
 #include "bench/BenchMode.h"
 #include "bench/HandheldRoom.h"
 #include "tests/support/EnvironmentGuard.h"
@@ -23,7 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const size_t kFileSize = lmv::bench::FullOrSmoke(size_t{256} << 20, size_t{4} << 20);
+// A smoke run copies 4 MiB.
+size_t FileSize() { return lmv::bench::FullOrSmoke(size_t{256} << 20, size_t{4} << 20); }
 
 struct BenchFolders {
   BenchFolders() : root(temp.Path()) {
@@ -33,7 +39,7 @@ struct BenchFolders {
     std::vector<char> block(1 << 20);
     uint32_t x = 88172645u;
     std::ofstream out(source, std::ios::binary);
-    for (size_t written = 0; written < kFileSize; written += block.size()) {
+    for (size_t written = 0; written < FileSize(); written += block.size()) {
       for (char& c : block) {
         x ^= x << 13;
         x ^= x >> 17;
@@ -53,13 +59,8 @@ struct BenchFolders {
   std::string root, source, device;
 };
 
-BenchFolders& Folders() {
-  static BenchFolders folders;
-  return folders;
-}
-
-void BM_CopyToDevice(benchmark::State& state) {
-  BenchFolders& folders = Folders();
+void BM_DeviceCopy(benchmark::State& state) {
+  BenchFolders folders;
   if (!lmv::bench::GiveHandheldRoom(folders.device)) {
     state.SkipWithError("the emulated handheld's control file is not written");
     return;
@@ -76,30 +77,42 @@ void BM_CopyToDevice(benchmark::State& state) {
     state.SkipWithError("the emulated handheld does not connect");
     return;
   }
-  Astring source(folders.source.c_str());
-  const std::u16string sourcePath = source.WStr();
-  for (auto _ : state) {
-    if (connector.CopyToDevice(sourcePath, u"\\Lumavika\\maps\\big.bin", nullptr, nullptr) != kCopyToDeviceCopied) {
-      state.SkipWithError("copy failed");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
-}
-BENCHMARK(BM_CopyToDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(lmv::bench::MinSeconds(2.0));
+  const std::u16string sourcePath = Astring(folders.source.c_str()).WStr();
+  fs::create_directories(folders.root + "/pc/Lumavika/maps");
+  const std::string pcTarget = folders.root + "/pc/Lumavika/maps/big.bin";
+  const std::string dd = "dd if='" + folders.source + "' of='" + pcTarget + "' bs=64K status=none";
+  const std::string cp = "cp -f '" + folders.source + "' '" + pcTarget + "'";
 
-void BM_Cp(benchmark::State& state) {
-  BenchFolders& folders = Folders();
-  fs::create_directories(folders.root + "/cp/Lumavika/maps");
-  const std::string command = "cp -f '" + folders.source + "' '" + folders.root + "/cp/Lumavika/maps/big.bin'";
+  // Every copy makes a new file (a file being replaced may still be written
+  // back, which its truncation would wait for).
+  const auto removeTargets = [&] {
+    fs::remove(folders.device + "/Lumavika/maps/big.bin");
+    fs::remove(pcTarget);
+    return true;
+  };
+  lmv::bench::AlternatingRounds rounds;
+  rounds.Add(
+      "copy_to_device",
+      [&] {
+        return connector.CopyToDevice(sourcePath, u"\\Lumavika\\maps\\big.bin", nullptr, nullptr) ==
+               kCopyToDeviceCopied;
+      },
+      removeTargets);
+  rounds.Add(
+      "dd_64K", [&] { return std::system(dd.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); }, removeTargets);
+  rounds.Add(
+      "cp", [&] { return std::system(cp.c_str()) == 0 && fs::file_size(pcTarget) == FileSize(); }, removeTargets);
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("cp failed");
+    if (!rounds.Run(state, lmv::bench::Rounds(5))) {
       return;
     }
+    state.SetIterationTime(rounds.Median("copy_to_device"));
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+  rounds.Report(state, "BM_DeviceCopy");
+  state.counters["speed_vs_dd"] = rounds.Median("dd_64K") / rounds.Median("copy_to_device");
+  state.counters["speed_vs_cp"] = rounds.Median("cp") / rounds.Median("copy_to_device");
+  state.SetBytesProcessed(static_cast<int64_t>(FileSize()));
 }
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(lmv::bench::MinSeconds(2.0));
+BENCHMARK(BM_DeviceCopy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,21 +1,27 @@
-// Downloads from the loopback server (the body is made on the fly): through
-// the download manager with the libcurl transport (which also computes the
-// body's MD5), with the curl command-line program, and with curl piped
-// through tee into a file and into md5sum (the same work as the manager's),
-// in the same run. Reports throughput, and the process's peak resident
-// memory after each download, which must not grow with the size of the file.
+// Downloads from the loopback server (the body is made on the fly), in
+// alternating rounds in one process: through the download manager with the
+// libcurl transport, which writes the body to its file and computes its MD5
+// on the way; with `curl -o FILE && md5sum FILE`, the same work (download,
+// then digest); and, as further rows, with plain `curl -o` (no digest) and
+// with curl piped through tee into the file and into md5sum. Goal: the
+// manager is at least as fast as curl + md5sum (speed_vs_curl_md5sum >= 1).
+// peak_rss_MiB is this process's peak resident memory during the manager's
+// downloads (the peak is reset before each), which must be the same for a
+// 64 MiB and a 1 GiB file.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "bench/AlternatingRounds.h"
 #include "bench/BenchMode.h"
 #include "ostrellib/core/Notifier.h"
 #include "ostrellib/network/http/HttpDownloadManager.h"
@@ -43,6 +49,9 @@ fs::path TargetPath() {
   return folder / "lmv_http_bench.bin";
 }
 
+// Starts the count of the peak resident set anew from the present one.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // The peak resident set of this process, in MiB.
 double PeakResidentMiB() {
   std::ifstream status("/proc/self/status");
@@ -68,65 +77,87 @@ struct EndWaiter : ostrellib::core::ListenerBase {
   int32_t status = 0;
 };
 
-void BM_DownloadManager(benchmark::State& state) {
+// The download manager with the wizard's transport, one download at a time.
+class ManagerDownload {
+public:
+  ManagerDownload() : manager_(HttpDownloadManager::Create()) {
+    manager_->SetFactory(std::make_unique<HttpFactoryWizard>());
+    manager_->finishedNotifier.AddListener(&waiter_, &EndWaiter::OnEnd);
+  }
+
+  bool Run(const std::string& url, const std::string& target) {
+    {
+      std::lock_guard<std::mutex> guard(waiter_.lock);
+      waiter_.ended = false;
+    }
+    auto request = manager_->CreateRequest();
+    request->SetUrl(url.c_str());
+    request->SetTargetFile(target.c_str());
+    manager_->AddTask(std::move(request));
+    std::unique_lock<std::mutex> guard(waiter_.lock);
+    waiter_.done.wait(guard, [&] { return waiter_.ended; });
+    return waiter_.status == 200;
+  }
+
+private:
+  std::shared_ptr<HttpDownloadManager> manager_;
+  EndWaiter waiter_;
+};
+
+void BM_Download(benchmark::State& state) {
   const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
   const std::string url = GeneratedUrl(size);
   const std::string target = TargetPath().string();
-  std::shared_ptr<HttpDownloadManager> manager = HttpDownloadManager::Create();
-  manager->SetFactory(std::make_unique<HttpFactoryWizard>());
-  EndWaiter waiter;
-  manager->finishedNotifier.AddListener(&waiter, &EndWaiter::OnEnd);
+  const auto fetched = [&] { return fs::file_size(target) == size; };
+  // Every contender writes a new file, as the manager does.
+  const auto removeTarget = [&] {
+    fs::remove(target);
+    return true;
+  };
+  const auto shell = [&](const std::string& command) {
+    return [command, fetched] { return std::system(command.c_str()) == 0 && fetched(); };
+  };
+  ManagerDownload manager;
+  double peakMiB = 0;
+  lmv::bench::AlternatingRounds rounds;
+  rounds.Add(
+      "manager",
+      [&] {
+        const bool done = manager.Run(url, target) && fetched();
+        peakMiB = std::max(peakMiB, PeakResidentMiB());
+        return done;
+      },
+      [&] {
+        removeTarget();
+        ResetPeakResident();
+        return true;
+      });
+  const std::string file = "'" + target + "'";
+  rounds.Add("curl_md5sum", shell("curl -s -f -o " + file + " '" + url + "' && md5sum " + file + " > /dev/null"),
+             removeTarget);
+  rounds.Add("curl", shell("curl -s -f -o " + file + " '" + url + "'"), removeTarget);
+  rounds.Add("curl_tee_md5sum", shell("curl -s -f '" + url + "' | tee " + file + " | md5sum > /dev/null"),
+             removeTarget);
   for (auto _ : state) {
-    {
-      std::lock_guard<std::mutex> guard(waiter.lock);
-      waiter.ended = false;
+    if (!rounds.Run(state, lmv::bench::Rounds(5))) {
+      break;
     }
-    auto request = manager->CreateRequest();
-    request->SetUrl(url.c_str());
-    request->SetTargetFile(target.c_str());
-    manager->AddTask(std::move(request));
-    std::unique_lock<std::mutex> guard(waiter.lock);
-    waiter.done.wait(guard, [&] { return waiter.ended; });
-    if (waiter.status != 200 || fs::file_size(target) != size) {
-      state.SkipWithError("download failed");
-    }
+    state.SetIterationTime(rounds.Median("manager"));
   }
   fs::remove(target);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-  state.counters["peak_rss_MiB"] = PeakResidentMiB();
-}
-
-// A shell command line that downloads the body into the target file.
-void RunShellDownload(benchmark::State& state, const char* what,
-                      const std::function<std::string(const std::string& url, const std::string& target)>& line) {
-  const uint64_t size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string target = TargetPath().string();
-  const std::string command = line(GeneratedUrl(size), target);
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0 || fs::file_size(target) != size) {
-      state.SkipWithError(what);
-    }
+  if (state.error_occurred()) {
+    return;
   }
-  fs::remove(target);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  rounds.Report(state, "BM_Download/" + std::to_string(state.range(0)));
+  state.SetBytesProcessed(static_cast<int64_t>(size));
+  state.counters["speed_vs_curl_md5sum"] = rounds.Median("curl_md5sum") / rounds.Median("manager");
+  state.counters["speed_vs_curl"] = rounds.Median("curl") / rounds.Median("manager");
+  state.counters["speed_vs_curl_tee_md5sum"] = rounds.Median("curl_tee_md5sum") / rounds.Median("manager");
+  state.counters["peak_rss_MiB"] = peakMiB;
 }
 
-void BM_CurlCommandLine(benchmark::State& state) {
-  RunShellDownload(state, "curl failed", [](const std::string& url, const std::string& target) {
-    return "curl -s -f -o '" + target + "' '" + url + "'";
-  });
-}
-
-// The download written to a file and hashed on the way, as the manager does.
-void BM_CurlTeeMd5sum(benchmark::State& state) {
-  RunShellDownload(state, "curl | tee | md5sum failed", [](const std::string& url, const std::string& target) {
-    return "curl -s '" + url + "' | tee '" + target + "' | md5sum > /dev/null";
-  });
-}
-
-// 64 MiB first, then 1 GiB: the peak memory after both must be the same.
-BENCHMARK(BM_DownloadManager)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlCommandLine)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CurlTeeMd5sum)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// 64 MiB and 1 GiB (the smallest alone in a smoke run): the peak memory of
+// both must be the same.
+BENCHMARK(BM_Download)->ArgsProduct({lmv::bench::Sizes({64, 1024})})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,7 +27,10 @@ inline void StoreLe(uint8_t* p, uint32_t v) {
   (a) = Rotl((a), (s)) + (b)
 
 #define LMV_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define LMV_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
+// G's two terms have no bit in common, so they can be added: the half that
+// does not need x (the step before's result) is then ready earlier, and the
+// addition folds into the step's sum.
+#define LMV_MD5_G(x, y, z) (((x) & (z)) + ((y) & ~(z)))
 #define LMV_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define LMV_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 

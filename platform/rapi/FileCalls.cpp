@@ -35,18 +35,21 @@ int OpenFlags(uint32_t access, bool truncate) {
 }
 
 // How many of n bytes written at the file's position fit into its storage.
-uint64_t BytesThatFit(const Device& device, const OpenFile& file, uint64_t n) {
+uint64_t BytesThatFit(const Device& device, OpenFile& file, uint64_t n) {
   const std::optional<uint64_t> capacity = StorageCapacity(device.control, file.Storage());
   if (!capacity) {
     return n;
   }
-  const uint64_t used = StorageUsedBytes(device.root, device.control, file.Storage());
-  const uint64_t room = used < *capacity ? *capacity - used : 0;
   struct stat st {};
   const off_t pos = lseek(file.Fd(), 0, SEEK_CUR);
   if (fstat(file.Fd(), &st) != 0 || pos < 0) {
     return n;
   }
+  const uint64_t writes = HandleTable::Instance().StorageWrites();
+  const uint64_t room = file.StorageRoom(static_cast<uint64_t>(st.st_size), n, writes, [&] {
+    const uint64_t used = StorageUsedBytes(device.root, device.control, file.Storage());
+    return used < *capacity ? *capacity - used : 0;
+  });
   const uint64_t end = static_cast<uint64_t>(st.st_size) + room;  // the file may grow up to here
   const auto at = static_cast<uint64_t>(pos);
   if (end <= at) {
@@ -245,6 +248,9 @@ RAPI_API RapiBool CeWriteFile(RapiHandle handle, const void* buffer, uint32_t by
     done += static_cast<uint32_t>(put);
   }
   session.CountWritten(done);
+  if (done > 0) {
+    file->WroteToStorage(HandleTable::Instance().CountStorageWrite());
+  }
   if (bytesWritten != nullptr) {
     *bytesWritten = done;
   }
@@ -384,6 +390,7 @@ RAPI_API RapiBool CeMoveFile(const RapiChar* existingFileName, const RapiChar* n
   if (rename(from.host.c_str(), to.host.c_str()) != 0) {
     return Fail(ErrorFromErrno(errno));
   }
+  table.CountStorageWrite();  // the file may have gone to another storage
   SetDeviceError(kErrorSuccess);
   return 1;
 }

@@ -18,6 +18,31 @@ OpenFile::~OpenFile() { ::close(fd_); }
 bool OpenFile::CanRead() const { return Reads(access_); }
 bool OpenFile::CanWrite() const { return Writes(access_); }
 
+uint64_t OpenFile::StorageRoom(uint64_t size, uint64_t bytes, uint64_t writes,
+                               const std::function<uint64_t()>& count) {
+  std::lock_guard lock(roomMutex_);
+  const uint64_t grown = size > sizeAtCount_ ? size - sizeAtCount_ : 0;
+  if (!roomCounted_ || writes != writesSeen_ || grown + bytes > countedRoom_ / 2) {
+    countedRoom_ = count();
+    sizeAtCount_ = size;
+    writesSeen_ = writes;
+    roomCounted_ = true;
+    return countedRoom_;
+  }
+  // A file that shrank gave its bytes back to the storage.
+  const uint64_t shrunk = size < sizeAtCount_ ? sizeAtCount_ - size : 0;
+  return countedRoom_ - grown + shrunk;
+}
+
+void OpenFile::WroteToStorage(uint64_t writesBefore) {
+  std::lock_guard lock(roomMutex_);
+  // Another write counted in between leaves the count behind: the next
+  // write counts the storage again.
+  if (writesBefore == writesSeen_) {
+    writesSeen_ = writesBefore + 1;
+  }
+}
+
 HandleTable& HandleTable::Instance() {
   static HandleTable table;
   return table;

@@ -7,7 +7,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +35,21 @@ public:
   uint32_t Access() const { return access_; }
   int Storage() const { return storage_; }
 
+  // The room left on the file's storage when the file is `size` bytes long
+  // and `bytes` more are to be written; `writes` is the table's count of
+  // storage writes now. Counting the storage's files (`count`, which gives
+  // the room then) walks over all of them, so a copy in small blocks would
+  // spend its time counting. A count is therefore reused while only this
+  // file has written since (its own growth is taken off the counted room)
+  // and it has grown by at most half the room found: each new count is made
+  // closer to the end, up to one for every write near a full storage. What
+  // a program started on the handheld writes meanwhile is seen at the next
+  // count.
+  uint64_t StorageRoom(uint64_t size, uint64_t bytes, uint64_t writes, const std::function<uint64_t()>& count);
+  // This file wrote to its storage; `writesBefore` is the table's count of
+  // storage writes before this one was counted.
+  void WroteToStorage(uint64_t writesBefore);
+
 private:
   int fd_;
   dev_t dev_;
@@ -40,6 +57,11 @@ private:
   uint32_t access_;
   uint32_t share_;
   int storage_;
+  std::mutex roomMutex_;
+  bool roomCounted_ = false;
+  uint64_t countedRoom_ = 0;
+  uint64_t sizeAtCount_ = 0;
+  uint64_t writesSeen_ = 0;  // the table's count of storage writes known to be this file's own
 };
 
 struct OpenSearch {
@@ -67,6 +89,11 @@ public:
   bool SharingConflict(dev_t dev, ino_t ino, uint32_t access, uint32_t share);
   bool IsOpen(dev_t dev, ino_t ino);
 
+  // Every write or move that may add bytes to a storage is counted; gives
+  // the count before this one.
+  uint64_t CountStorageWrite() { return storageWrites_.fetch_add(1); }
+  uint64_t StorageWrites() const { return storageWrites_.load(); }
+
 private:
   struct Entry {
     std::shared_ptr<OpenFile> file;
@@ -79,6 +106,7 @@ private:
   std::mutex mutex_;
   uintptr_t nextId_ = 0x1000;
   std::map<uintptr_t, Entry> entries_;
+  std::atomic<uint64_t> storageWrites_{0};
 };
 
 } // namespace platform::rapi

@@ -82,6 +82,44 @@ TEST_F(FaultsTest, DiskFullOnACard) {
   EXPECT_TRUE(PutFile(u"\\root.bin", block));
 }
 
+// A copy in many small blocks fills the storage to the byte, as one in few
+// large blocks does.
+TEST_F(FaultsTest, SmallBlocksFillTheStorageToTheByte) {
+  Control("Capacity=1000000\n");
+  WriteHostFile(root / "old.bin", std::string(12345, 'o'));
+  ASSERT_TRUE(Connect());
+  RapiHandle h = Create(u"\\new.bin");
+  ASSERT_NE(h, RAPI_INVALID_HANDLE);
+  uint64_t total = 0;
+  uint32_t written = 0;
+  while (api.CeWriteFile(h, block.data(), 4096, &written, nullptr)) {
+    total += written;
+  }
+  EXPECT_EQ(api.CeGetLastError(), 112u);
+  EXPECT_EQ(total, 1000000u - 12345u);
+  EXPECT_TRUE(api.CeCloseHandle(h));
+  EXPECT_EQ(std::filesystem::file_size(root / "new.bin"), 1000000u - 12345u);
+}
+
+// What another handle wrote since a file's last write counts at its next one.
+TEST_F(FaultsTest, WritesOfAnotherHandleCountAtTheNextWrite) {
+  Control("Capacity=200000\n");
+  ASSERT_TRUE(Connect());
+  RapiHandle first = Create(u"\\first.bin");
+  RapiHandle second = Create(u"\\second.bin");
+  ASSERT_NE(first, RAPI_INVALID_HANDLE);
+  ASSERT_NE(second, RAPI_INVALID_HANDLE);
+  uint32_t written = 0;
+  EXPECT_TRUE(api.CeWriteFile(first, block.data(), 10000, &written, nullptr));
+  EXPECT_TRUE(api.CeWriteFile(second, std::string(150000, 's').data(), 150000, &written, nullptr));
+  EXPECT_EQ(written, 150000u);
+  EXPECT_TRUE(api.CeWriteFile(first, block.data(), 65536, &written, nullptr));
+  EXPECT_EQ(written, 200000u - 160000u);
+  EXPECT_TRUE(api.CeCloseHandle(first));
+  EXPECT_TRUE(api.CeCloseHandle(second));
+  EXPECT_EQ(std::filesystem::file_size(root / "first.bin"), 50000u);
+}
+
 TEST_F(FaultsTest, FailingOpenAndDeleteOfNamedPaths) {
   Control("FailOpen=\\Windows\\PlayMP3.exe\nFailDelete=/lmv_agent_output.dta\n");
   std::filesystem::create_directory(root / "Windows");
