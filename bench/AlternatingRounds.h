@@ -28,18 +28,9 @@
 #include <vector>
 
 #include "bench/BenchMode.h"
+#include "bench/Median.h"
 
 namespace lmv::bench {
-
-// The median of some figures (0 for none).
-inline double Median(std::vector<double> values) {
-  if (values.empty()) {
-    return 0;
-  }
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 class AlternatingRounds {
 public:

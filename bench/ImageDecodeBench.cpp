@@ -1,16 +1,27 @@
-// PNG decoding by PngFile against libpng (its time includes the same
-// conversion to RGB565 and alpha weights) on the same files: an 800 x 480
-// RGBA picture, a paletted icon sheet and a grey picture; and the inflate
-// stream against zlib's inflate alone on 32 MiB of mixed data at level 6.
+// PNG decoding by PngFile against libpng on the same files: an 800 x 480
+// RGB picture, the same with alpha, a paletted icon sheet and a grey picture.
+// libpng's time includes the same conversion to RGB565 (and alpha weights)
+// that ours makes, row by row as its rows come: palette indices and grey
+// samples through a table of RGB565 colours, RGB(A) samples converted pixel
+// by pixel. The two decoders take turns in rounds (ours, libpng's, ours...)
+// so that a change in the machine's load falls on both; each kind reports
+// both medians of CPU time per decode and libpng's median over ours (1.0: as
+// fast as libpng, above: faster).
+//
+// And the inflate stream against zlib's inflate alone on 32 MiB of mixed data
+// at level 6.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "bench/BenchMode.h"
+#include "bench/Median.h"
+#include "bench/ThreadCpuTime.h"
 #include "ostrellib/graphic/AgzipI.h"
 #include "ostrellib/graphic/PngFile.h"
 #include "tests/images/PngWriter.h"
@@ -29,15 +40,28 @@ Bytes PhotoSamples(const png_fixtures::PngSpec& spec, uint32_t seed) {
   return samples;
 }
 
+// An 800 x 480 photo-like picture of the colour type, every filter allowed.
+Bytes Picture(int colourType, uint32_t seed) {
+  png_fixtures::PngSpec spec;
+  spec.width = 800;
+  spec.height = 480;
+  spec.colourType = colourType;
+  spec.filters = PNG_ALL_FILTERS;
+  return png_fixtures::WritePng(spec, PhotoSamples(spec, seed));
+}
+
+const Bytes& RgbPicture() {
+  static const Bytes file = Picture(2, 4);
+  return file;
+}
+
 const Bytes& RgbaPicture() {
-  static const Bytes file = [] {
-    png_fixtures::PngSpec spec;
-    spec.width = 800;
-    spec.height = 480;
-    spec.colourType = 6;
-    spec.filters = PNG_ALL_FILTERS;
-    return png_fixtures::WritePng(spec, PhotoSamples(spec, 1));
-  }();
+  static const Bytes file = Picture(6, 1);
+  return file;
+}
+
+const Bytes& GreyPicture() {
+  static const Bytes file = Picture(0, 2);
   return file;
 }
 
@@ -68,28 +92,13 @@ const Bytes& IconSheet() {
   return file;
 }
 
-const Bytes& GreyPicture() {
-  static const Bytes file = [] {
-    png_fixtures::PngSpec spec;
-    spec.width = 800;
-    spec.height = 480;
-    spec.colourType = 0;
-    spec.filters = PNG_ALL_FILTERS;
-    return png_fixtures::WritePng(spec, PhotoSamples(spec, 2));
-  }();
-  return file;
-}
-
-void DecodeOurs(benchmark::State& state, const Bytes& file) {
-  for (auto _ : state) {
-    PngFile png;
-    if (!png.LoadFromMemory(file.data(), file.size())) {
-      state.SkipWithError("does not decode");
-      return;
-    }
-    benchmark::DoNotOptimize(png.GetImage()->pixels[0]);
+bool DecodeOurs(const Bytes& file) {
+  PngFile png;
+  if (!png.LoadFromMemory(file.data(), file.size())) {
+    return false;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+  benchmark::DoNotOptimize(png.GetImage()->pixels[0]);
+  return true;
 }
 
 struct ReadCursor {
@@ -99,71 +108,150 @@ struct ReadCursor {
 
 void ReadFromBytes(png_structp png, png_bytep data, size_t length) {
   auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+  if (length > cursor->file->size() - cursor->at) {
+    png_error(png, "read past the end");
+  }
   std::memcpy(data, cursor->file->data() + cursor->at, length);
   cursor->at += length;
 }
 
-// libpng expanding to 8-bit RGB(A), then the same conversion as ours.
-void DecodeLibpng(benchmark::State& state, const Bytes& file) {
-  std::vector<uint16_t> pixels;
-  std::vector<uint8_t> alpha;
-  std::vector<uint8_t> rows;
-  std::vector<png_bytep> rowPointers;
-  for (auto _ : state) {
+// libpng's rows (1, 2 and 4-bit samples unpacked to a byte each), converted
+// as they come into RGB565 pixels and, with alpha, weights; the buffers are
+// kept from one decoding to the next, as an image's planes would be reused.
+class LibpngDecoder {
+public:
+  bool Decode(const Bytes& file) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
       png_destroy_read_struct(&png, &info, nullptr);
-      state.SkipWithError("libpng failed");
-      return;
+      return false;
     }
     ReadCursor cursor{&file, 0};
     png_set_read_fn(png, &cursor, ReadFromBytes);
     png_read_info(png, info);
-    png_set_expand(png);
-    png_set_gray_to_rgb(png);
+    const int colourType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (depth == 16 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+      png_error(png, "not a kind the benchmark compares");
+    }
+    png_set_packing(png);
     png_read_update_info(png, info);
+    SetColourTable(png, info, colourType, depth);
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
-    const int channels = png_get_channels(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    rows.resize(rowBytes * height);
-    rowPointers.resize(height);
+    const size_t count = size_t{width} * height;
+    pixels_.resize(count);
+    alpha_.resize(colourType & PNG_COLOR_MASK_ALPHA ? count : 0);
+    row_.resize(png_get_rowbytes(png, info));
     for (uint32_t y = 0; y < height; ++y) {
-      rowPointers[y] = rows.data() + y * rowBytes;
+      png_read_row(png, row_.data(), nullptr);
+      ConvertRow(colourType, width, pixels_.data() + size_t{y} * width,
+                 alpha_.empty() ? nullptr : alpha_.data() + size_t{y} * width);
     }
-    png_read_image(png, rowPointers.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    const size_t count = size_t{width} * height;
-    pixels.resize(count);
-    alpha.resize(channels == 4 ? count : 0);
-    const uint8_t* p = rows.data();
-    for (size_t i = 0; i < count; ++i, p += channels) {
-      pixels[i] = Rgb888ToRgb565((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
-      if (channels == 4) {
-        alpha[i] = static_cast<uint8_t>((p[3] * 17) >> 8);
-      }
-    }
-    benchmark::DoNotOptimize(pixels.data());
-    benchmark::DoNotOptimize(alpha.data());
+    benchmark::DoNotOptimize(pixels_.data());
+    benchmark::DoNotOptimize(alpha_.data());
+    return true;
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+
+private:
+  // RGB565 by palette index, or by grey sample (scaled up to 8 bits).
+  void SetColourTable(png_structp png, png_infop info, int colourType, int depth) {
+    std::fill(std::begin(table_), std::end(table_), 0);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp palette = nullptr;
+      int entries = 0;
+      png_get_PLTE(png, info, &palette, &entries);
+      for (int i = 0; i < entries; ++i) {
+        table_[i] = Rgb888ToRgb565((uint32_t{palette[i].red} << 16) | (uint32_t{palette[i].green} << 8) |
+                                   palette[i].blue);
+      }
+      return;
+    }
+    const uint32_t levels = 1u << depth;
+    for (uint32_t v = 0; v < levels && v < 256; ++v) {
+      table_[v] = Rgb888ToRgb565((v * 255 / (levels - 1)) * 0x010101);
+    }
+  }
+
+  void ConvertRow(int colourType, uint32_t width, uint16_t* out, uint8_t* alpha) const {
+    const uint8_t* s = row_.data();
+    switch (colourType) {
+      case PNG_COLOR_TYPE_RGB:
+        for (uint32_t x = 0; x < width; ++x, s += 3) {
+          out[x] = Rgb888ToRgb565((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]);
+        }
+        return;
+      case PNG_COLOR_TYPE_RGB_ALPHA:
+        for (uint32_t x = 0; x < width; ++x, s += 4) {
+          out[x] = Rgb888ToRgb565((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]);
+          alpha[x] = static_cast<uint8_t>((s[3] * 17u) >> 8);
+        }
+        return;
+      case PNG_COLOR_TYPE_GRAY_ALPHA:
+        for (uint32_t x = 0; x < width; ++x, s += 2) {
+          out[x] = table_[s[0]];
+          alpha[x] = static_cast<uint8_t>((s[1] * 17u) >> 8);
+        }
+        return;
+      default:  // grey or palette: one byte a pixel
+        for (uint32_t x = 0; x < width; ++x) {
+          out[x] = table_[s[x]];
+        }
+        return;
+    }
+  }
+
+  uint16_t table_[256] = {};
+  std::vector<uint8_t> row_;
+  std::vector<uint16_t> pixels_;
+  std::vector<uint8_t> alpha_;
+};
+
+// CPU milliseconds per decoding over one round of `count` decodings;
+// negative when one fails.
+template <typename Decode>
+double TimeRound(int count, Decode decode) {
+  const double start = lmv::bench::ThreadCpuMilliseconds();
+  for (int i = 0; i < count; ++i) {
+    if (!decode()) {
+      return -1;
+    }
+  }
+  return (lmv::bench::ThreadCpuMilliseconds() - start) / count;
 }
 
-void BM_PngRgba_PngFile(benchmark::State& state) { DecodeOurs(state, RgbaPicture()); }
-void BM_PngRgba_Libpng(benchmark::State& state) { DecodeLibpng(state, RgbaPicture()); }
-void BM_PngIconSheet_PngFile(benchmark::State& state) { DecodeOurs(state, IconSheet()); }
-void BM_PngIconSheet_Libpng(benchmark::State& state) { DecodeLibpng(state, IconSheet()); }
-void BM_PngGrey_PngFile(benchmark::State& state) { DecodeOurs(state, GreyPicture()); }
-void BM_PngGrey_Libpng(benchmark::State& state) { DecodeLibpng(state, GreyPicture()); }
+// A full run: 21 rounds of 10 decodings each; a smoke run: one of one.
+int64_t Rounds() { return lmv::bench::Rounds(21); }
+int DecodingsPerRound() { return lmv::bench::FullOrSmoke(10, 1); }
 
-BENCHMARK(BM_PngRgba_PngFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngRgba_Libpng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngIconSheet_PngFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngIconSheet_Libpng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngGrey_PngFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PngGrey_Libpng)->Unit(benchmark::kMillisecond);
+// Each iteration is a pair of rounds: ours, then libpng's.
+void BM_PngDecode(benchmark::State& state, const Bytes& (*picture)()) {
+  const Bytes& file = picture();
+  LibpngDecoder libpng;
+  std::vector<double> ours;
+  std::vector<double> theirs;
+  for (auto _ : state) {
+    ours.push_back(TimeRound(DecodingsPerRound(), [&] { return DecodeOurs(file); }));
+    theirs.push_back(TimeRound(DecodingsPerRound(), [&] { return libpng.Decode(file); }));
+    if (ours.back() < 0 || theirs.back() < 0) {
+      state.SkipWithError(ours.back() < 0 ? "PngFile does not decode" : "libpng does not decode");
+      return;
+    }
+  }
+  const double oursMedian = lmv::bench::Median(ours);
+  const double theirsMedian = lmv::bench::Median(theirs);
+  state.counters["ours_ms"] = oursMedian;
+  state.counters["libpng_ms"] = theirsMedian;
+  state.counters["speed_vs_libpng"] = oursMedian > 0 ? theirsMedian / oursMedian : 0;
+}
+
+BENCHMARK_CAPTURE(BM_PngDecode, rgb, &RgbPicture)->Iterations(Rounds())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecode, rgba, &RgbaPicture)->Iterations(Rounds())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecode, palette, &IconSheet)->Iterations(Rounds())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PngDecode, grey, &GreyPicture)->Iterations(Rounds())->Unit(benchmark::kMillisecond);
 
 const size_t kMixedSize = lmv::bench::FullOrSmoke(size_t{32} << 20, size_t{2} << 20);
 
@@ -262,7 +350,7 @@ void BM_Inflate32MiB_Zlib(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMixedSize));
 }
 
-BENCHMARK(BM_Inflate32MiB_AgzipI)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Inflate32MiB_Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Inflate32MiB_AgzipI)->Unit(benchmark::kMillisecond)->MinTime(lmv::bench::MinSeconds(0.5));
+BENCHMARK(BM_Inflate32MiB_Zlib)->Unit(benchmark::kMillisecond)->MinTime(lmv::bench::MinSeconds(0.5));
 
 } // namespace

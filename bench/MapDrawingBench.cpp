@@ -1,16 +1,19 @@
 // DrawMap of an 800 x 480 view over a generated map of 2^16 named road
-// segments, through the raster painter, at three zoom layers: the time of a
-// frame (p50 and p99 over the iterations; the goal is p99 under 33 ms, 30
-// frames a second on the handheld's screen size). Each figure is time on
-// one core.
+// segments, through the raster painter with the DejaVu fonts of the golden
+// frames (the street labels drawn as text), at three zoom layers: the time of
+// a frame over 1,000 frames (p50, p99 and the slowest; the goal is p99 under
+// 16.7 ms, 60 frames a second on the handheld's screen size). Each figure is
+// the drawing thread's CPU time; the same frames without the mark layer's
+// labels show what label placement costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "bench/BenchMode.h"
+#include "bench/ThreadCpuTime.h"
+#include "ostrellib/raster/FreeTypeFontService.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/DisplayList.h"
 #include "ostrellib/ui/MapStyle.h"
@@ -37,9 +40,11 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void BM_DrawMapFrame(benchmark::State& state) {
-  display_testing::EngineHarness harness(kWidth, kHeight);
+  ostrellib::raster::FreeTypeFontService fonts(map_drawing_testing::MapFonts());
+  display_testing::EngineHarness harness(kWidth, kHeight, &fonts, map_drawing_testing::MapFonts());
   harness.engine.SetMapStyle(ostrellib::ui::DefaultMapStyle());
-  map_drawing_testing::MapScene scene(harness.engine, Grid(), 0xFF);
+  const bool labels = state.range(1) != 0;
+  map_drawing_testing::MapScene scene(harness.engine, Grid(), labels ? 0xFF : 0);
   if (!scene.Opened()) {
     state.SkipWithError("the generated map does not open");
     return;
@@ -47,22 +52,36 @@ void BM_DrawMapFrame(benchmark::State& state) {
   const int32_t layer = int32_t(state.range(0));
   scene.Show(map_drawing_testing::At(0, 0), layer);
   const ScreenRect frame{0, 0, kWidth, kHeight};
-  harness.engine.DrawMap(frame);  // view shapes made for the layer
+  harness.engine.DrawMap(frame);  // view shapes made for the layer, glyphs rendered
   std::vector<double> times;
+  times.reserve(size_t(state.max_iterations));
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = lmv::bench::ThreadCpuMilliseconds();
     harness.painter.FillRect565(0, 0, kWidth, kHeight, harness.engine.Style().background);
     harness.engine.DrawMap(frame);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(lmv::bench::ThreadCpuMilliseconds() - start);
   }
   state.counters["entries"] = double(harness.engine.GetDisplayList()->Count());
   state.counters["labels"] = double(harness.engine.GetMarkLayer()->LineLabels().Count());
   state.counters["p50_ms"] = Percentile(times, 0.50);
   state.counters["p99_ms"] = Percentile(times, 0.99);
+  state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
 }
-BENCHMARK(BM_DrawMapFrame)
-    ->ArgsProduct({lmv::bench::Sizes({3, 5, 7})})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(lmv::bench::MinSeconds(2.0));
+// Arguments: the layer, and whether the mark layer places labels (1) or
+// not (0: the frame without label placement and text). A smoke run draws
+// one frame at the nearest layer with labels.
+void Layers(benchmark::internal::Benchmark* b) {
+  if (lmv::bench::SmokeMode()) {
+    b->Args({3, 1})->Iterations(1);
+    return;
+  }
+  for (const int64_t labels : {1, 0}) {
+    for (const int64_t layer : {3, 5, 7}) {
+      b->Args({layer, labels});
+    }
+  }
+  b->Iterations(1000);
+}
+BENCHMARK(BM_DrawMapFrame)->ArgNames({"layer", "labels"})->Apply(Layers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

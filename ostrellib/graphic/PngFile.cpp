@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ostrellib/graphic/BigEndian.h"
+#include "ostrellib/graphic/PngUnfilter.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr uint32_t kIdat = ChunkType("IDAT");
 constexpr uint32_t kIend = ChunkType("IEND");
 
 enum ColourType : uint32_t { kGrey = 0, kRgb = 2, kPaletted = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
-enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 // Exactly `count` bytes from a stream, or false.
 bool ReadExactly(Astream& stream, void* out, int count) {
@@ -72,48 +72,6 @@ bool SupportedDepth(uint32_t colourType, uint32_t depth) {
 
 inline uint8_t AlphaWeight(uint8_t a) {
   return static_cast<uint8_t>((a * 17u) >> 8);
-}
-
-// The Paeth predictor of left a, above b and upper left c, without branches:
-// |p - a| = |b - c|, |p - b| = |a - c|, |p - c| = |a + b - 2c| for
-// p = a + b - c; ties go to a, then b.
-inline uint8_t Paeth(int a, int b, int c) {
-  const int pa = std::abs(b - c);
-  const int pb = std::abs(a - c);
-  const int pc = std::abs(a + b - 2 * c);
-  const int nearer = pb < pa ? b : a;
-  return static_cast<uint8_t>(pc < std::min(pa, pb) ? c : nearer);
-}
-
-// The Average and Paeth filters past the first pixel, with the pixel's size
-// known to the compiler so that its bytes run side by side.
-template <size_t kBpp>
-void UnfilterAverage(uint8_t* c, const uint8_t* up, size_t n) {
-  for (size_t i = kBpp; i < n; ++i) {
-    c[i] = static_cast<uint8_t>(c[i] + ((c[i - kBpp] + up[i]) >> 1));
-  }
-}
-
-template <size_t kBpp>
-void UnfilterPaeth(uint8_t* c, const uint8_t* up, size_t n) {
-  for (size_t i = kBpp; i < n; ++i) {
-    c[i] = static_cast<uint8_t>(c[i] + Paeth(c[i - kBpp], up[i], up[i - kBpp]));
-  }
-}
-
-template <void (*kFilter1)(uint8_t*, const uint8_t*, size_t), void (*kFilter2)(uint8_t*, const uint8_t*, size_t),
-          void (*kFilter3)(uint8_t*, const uint8_t*, size_t), void (*kFilter4)(uint8_t*, const uint8_t*, size_t)>
-void ByPixelSize(size_t bpp, uint8_t* c, const uint8_t* up, size_t n) {
-  switch (bpp) {
-    case 1:
-      return kFilter1(c, up, n);
-    case 2:
-      return kFilter2(c, up, n);
-    case 3:
-      return kFilter3(c, up, n);
-    default:
-      return kFilter4(c, up, n);
-  }
 }
 
 } // namespace
@@ -376,7 +334,7 @@ bool PngFile::ProduceRows() {
     }
     rowFill_ += static_cast<uint64_t>(length);
     if (rowFill_ == rowTotal) {
-      if (current[0] > kPaeth) {
+      if (current[0] > png_rows::kPaeth) {
         return false;
       }
       UnfilterRow();
@@ -393,36 +351,7 @@ void PngFile::UnfilterRow() {
   uint8_t* row = rows_.get() + ((row_ & 1) != 0 ? rowTotal : 0);
   // The first row's previous row is the other buffer, still all zero.
   const uint8_t* up = rows_.get() + ((row_ & 1) != 0 ? 0 : rowTotal) + 1;
-  const uint8_t filter = row[0];
-  uint8_t* c = row + 1;
-  const size_t n = rowBytes_;
-  const size_t bpp = std::min<size_t>(bytesPerPixel_, n);
-  switch (filter) {
-    case kNone:
-      break;
-    case kSub:
-      for (size_t i = bpp; i < n; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + c[i - bpp]);
-      }
-      break;
-    case kUp:
-      for (size_t i = 0; i < n; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + up[i]);
-      }
-      break;
-    case kAverage:
-      for (size_t i = 0; i < bpp; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + (up[i] >> 1));
-      }
-      ByPixelSize<UnfilterAverage<1>, UnfilterAverage<2>, UnfilterAverage<3>, UnfilterAverage<4>>(bpp, c, up, n);
-      break;
-    case kPaeth:
-      for (size_t i = 0; i < bpp; ++i) {
-        c[i] = static_cast<uint8_t>(c[i] + up[i]);
-      }
-      ByPixelSize<UnfilterPaeth<1>, UnfilterPaeth<2>, UnfilterPaeth<3>, UnfilterPaeth<4>>(bpp, c, up, n);
-      break;
-  }
+  png_rows::UnfilterRow(row[0], row + 1, up, rowBytes_, bytesPerPixel_);
 }
 
 void PngFile::ConvertRow() {

@@ -9,6 +9,7 @@
 #include "ostrellib/ui/AreaLoader.h"
 #include "ostrellib/ui/DisplayList.h"
 #include "ostrellib/ui/MapScale.h"
+#include "ostrellib/ui/MapStyle.h"
 #include "ostrellib/ui/MarkLayer.h"
 #include "tests/maps/ArchiveFixtures.h"
 
@@ -144,6 +145,23 @@ MapArchiveWriter GridMap(int32_t side) {
     }
   }
   return Written(elements, names, side * kCell / 2 + 1600);
+}
+
+ostrellib::graphic::FontTable MapFonts() {
+  using ostrellib::graphic::FontSpec;
+  FontSpec label;
+  label.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  label.pixelSize = 12;
+  label.textColor = 0xFF303030;
+  FontSpec place = label;
+  place.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  place.pixelSize = 14;
+  FontSpec traffic = label;
+  traffic.pixelSize = 11;
+  traffic.textColor = 0xFF800000;
+  return {{ostrellib::ui::kMapLabelFont, label},
+          {ostrellib::ui::kMapPlaceFont, place},
+          {ostrellib::ui::kMapTrafficFont, traffic}};
 }
 
 MapScene::MapScene(ostrellib::ui::A3Dengine& engine, const MapArchiveWriter& writer, uint32_t labels)

@@ -15,6 +15,7 @@
 #include "ostrellib/address/MapArchive.h"
 #include "ostrellib/address/MapSet.h"
 #include "ostrellib/geomath/GeoPoint.h"
+#include "ostrellib/graphic/FontService.h"
 #include "ostrellib/graphic/ImageCache.h"
 #include "ostrellib/ui/A3Dengine.h"
 #include "ostrellib/ui/ControlSet.h"
@@ -34,6 +35,10 @@ map_writer::MapArchiveWriter TownMap();
 // apart, most of them named (a few hundred names), with zoom ranges that
 // leave the smaller roads out of the farther layers.
 map_writer::MapArchiveWriter GridMap(int32_t side);
+
+// The map's label, place and traffic fonts from the DejaVu font files
+// (fonts-dejavu-core), so that frames draw the same text on every machine.
+ostrellib::graphic::FontTable MapFonts();
 
 class MapScene {
 public:

@@ -27,24 +27,11 @@ namespace ostrellib::ui {
 namespace {
 
 using map_drawing_testing::At;
+using map_drawing_testing::MapFonts;
 using map_drawing_testing::MapScene;
 
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 480;
-
-graphic::FontTable MapFonts() {
-  graphic::FontSpec label;
-  label.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  label.pixelSize = 12;
-  label.textColor = 0xFF303030;
-  graphic::FontSpec place = label;
-  place.face = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-  place.pixelSize = 14;
-  graphic::FontSpec traffic = label;
-  traffic.pixelSize = 11;
-  traffic.textColor = 0xFF800000;
-  return {{kMapLabelFont, label}, {kMapPlaceFont, place}, {kMapTrafficFont, traffic}};
-}
 
 // The route along Main Street and Park Avenue, its guidance line and a turn arrow.
 void SetRoute(A3Dengine& engine) {
