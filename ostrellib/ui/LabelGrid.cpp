@@ -12,7 +12,9 @@ namespace {
 constexpr uint32_t kFirstShift = 5;
 constexpr int64_t kMaxCellsPerSide = 64;
 
-int32_t CellsFor(int64_t extent, uint32_t shift) { return int32_t(std::max<int64_t>(1, (extent + (int64_t{1} << shift) - 1) >> shift)); }
+int32_t CellsFor(int64_t extent, uint32_t shift) {
+  return int32_t(std::max<int64_t>(1, (extent + (int64_t{1} << shift) - 1) >> shift));
+}
 
 }  // namespace
 
