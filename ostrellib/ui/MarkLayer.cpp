@@ -279,6 +279,15 @@ bool MarkLayer::Overlaps(const AmsBlok* mark) const {
   // them; an unlinked mark has none before it.
   if (mark->level == 0 || !mark->IsLinked()) return false;
   if (!placing_) ListShownMarks();
+  // A pass asks about the marks in list order: the next one's first three
+  // cache lines, which hold the box fields of every mark class, are fetched
+  // while this one is answered (a long list lies all over memory).
+  if (const AmsBlok* next = mark->NextMark()) {
+    const char* bytes = reinterpret_cast<const char*>(next);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+  }
   return grid_.Overlaps(*mark, box, mark->placementOrder);
 }
 
