@@ -129,13 +129,14 @@ void BM_LoadFullView(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFullView)->ArgsProduct({lmv::bench::Sizes({4, 6, 8})})->Unit(benchmark::kMillisecond);
 
-// Places 10,000 labels of random levels and places on an 800 x 480 screen:
-// each is tested against the shown marks before it and shown when free.
+// Places n labels (the argument) of random levels and places on an 800 x
+// 480 screen: each is tested against the shown marks before it and shown
+// when free. The time per label should not grow with n.
 void BM_PlaceLabels(benchmark::State& state) {
-  constexpr int kLabels = 10000;
+  const int64_t labels = state.range(0);
   ostrellib::ui::MarkLayer layer;
   std::mt19937 random(7);
-  for (int i = 0; i < kLabels; ++i) {
+  for (int64_t i = 0; i < labels; ++i) {
     auto* label = new ostrellib::ui::AaddrBlok(uint8_t(1 + random() % 126), u"12", 2, nullptr);
     label->textWidth = uint16_t(20 + random() % 60);
     label->textHeight = 12;
@@ -146,20 +147,27 @@ void BM_PlaceLabels(benchmark::State& state) {
   }
   int64_t shown = 0;
   for (auto _ : state) {
+    shown = 0;
+    layer.BeginPlacement(ScreenRect{0, 0, 800, 480});
     for (ostrellib::ui::AmsBlok* mark = layer.Head(); mark != nullptr; mark = mark->NextMark()) {
       mark->flags &= uint16_t(~ostrellib::ui::kMarkShown);
-    }
-    shown = 0;
-    for (ostrellib::ui::AmsBlok* mark = layer.Head(); mark != nullptr; mark = mark->NextMark()) {
       if (!layer.Overlaps(mark)) {
-        mark->flags |= ostrellib::ui::kMarkShown;
+        layer.ShowPlaced(mark);
         ++shown;
       }
     }
+    layer.EndPlacement();
     benchmark::DoNotOptimize(shown);
   }
   state.counters["shown"] = benchmark::Counter(double(shown));
+  state.counters["per_label"] =
+      benchmark::Counter(double(labels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlaceLabels)->Unit(benchmark::kMillisecond);
+// A smoke run places only the smallest count.
+void PlaceLabelsSizes(benchmark::internal::Benchmark* bench) {
+  bench->Arg(1000);
+  if (!lmv::bench::SmokeMode()) bench->Arg(10000)->Arg(100000);
+}
+BENCHMARK(BM_PlaceLabels)->Apply(PlaceLabelsSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,6 +93,9 @@ public:
   int8_t marginY = 5;
   int16_t screenX = 0;
   int16_t screenY = 0;
+  // Set by the layer when it links the mark; it ascends along the layer's
+  // ordered list, so placement can tell which marks come before a mark.
+  uint64_t placementOrder = 0;
 
 protected:
   // The box's width and height by the class's layout.

@@ -59,7 +59,11 @@ void DrawAtScreenPoint(const MarkFrame& frame, AmsBlok* mark) {
 
 void DrawShown(const MarkFrame& frame, AmsBlok* mark) {
   DrawAtScreenPoint(frame, mark);
-  mark->flags |= kMarkShown;
+  frame.layer->ShowPlaced(mark);
+}
+
+bool OverlapsPlaced(const MarkFrame& frame, const AmsBlok* mark) {
+  return frame.overlaps ? frame.overlaps(mark) : frame.layer->Overlaps(mark);
 }
 
 bool InsideRect(const ScreenRect& rect, int32_t x, int32_t y) {
@@ -115,7 +119,7 @@ private:
     if (entry_ != nullptr && distance >= distance_) return;
     label_->screenX = ScreenCoordinate(x);
     label_->screenY = ScreenCoordinate(y);
-    if (!Fits(frame_, label_) || frame_.layer->Overlaps(label_)) return;
+    if (!Fits(frame_, label_) || OverlapsPlaced(frame_, label_)) return;
     entry_ = entry;
     point_ = candidate;
     x_ = x;
@@ -183,6 +187,9 @@ void DrawMapMarks(const MarkFrame& frame) {
     if (ProjectIfInView(frame, selected) && Fits(frame, selected)) selected->flags |= kMarkShown;
   }
 
+  // The marks shown so far are kept in the layer's grid while the ranked
+  // marks are placed, so each overlap test looks only near the mark.
+  layer.BeginPlacement(frame.screen);
   AmsBlok* firstRanked = layer.Head();
   while (firstRanked != nullptr && firstRanked->level == 0) firstRanked = firstRanked->NextMark();
   for (AmsBlok* mark = firstRanked; mark != nullptr; mark = mark->NextMark()) {
@@ -190,7 +197,7 @@ void DrawMapMarks(const MarkFrame& frame) {
     mark->flags &= ~kMarkShown;
     if (!LevelShownAtLayer(mark->level, frame.zoomLayer)) continue;
     if (mark->IsPointMark()) {
-      if (ProjectIfInView(frame, mark) && Fits(frame, mark) && !layer.Overlaps(mark)) DrawShown(frame, mark);
+      if (ProjectIfInView(frame, mark) && Fits(frame, mark) && !OverlapsPlaced(frame, mark)) DrawShown(frame, mark);
       continue;
     }
     // A line label: kept where it was placed while that still serves, else
@@ -199,13 +206,14 @@ void DrawMapMarks(const MarkFrame& frame) {
     const bool keepsPlace = mark->GetPlacedEntry() != nullptr && InView(frame, mark->geoPosition, offset);
     if (keepsPlace) {
       Project(frame, mark, mark->geoPosition, offset);
-      if (Fits(frame, mark) && !layer.Overlaps(mark)) {
+      if (Fits(frame, mark) && !OverlapsPlaced(frame, mark)) {
         DrawShown(frame, mark);
         continue;
       }
     }
     if (PlaceLabelOnLine(frame, mark)) DrawShown(frame, mark);
   }
+  layer.EndPlacement();
 
   for (AmsBlok* mark = layer.Head(); mark != nullptr && mark->level == 0; mark = mark->NextMark()) {
     if (mark == selected) continue;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "ostrellib/geomath/GeoRect.h"
 #include "ostrellib/graphic/ScreenRect.h"
@@ -33,6 +34,10 @@ struct MarkFrame {
   ScreenRect screen;   // the view's rectangle on the screen
   ScreenRect clip;     // the frame's drawing clip
   int32_t zoomLayer = 0;
+  // Answers whether a mark overlaps the marks placed before it; empty: the
+  // layer (MarkLayer::Overlaps). A check can answer with another form of
+  // the same rule and compare.
+  std::function<bool(const AmsBlok*)> overlaps;
 };
 
 // Whether marks of a level are drawn at a zoom layer: numbered road labels

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ostrellib/graphic/ScreenRect.h"
 #include "ostrellib/ui/AesBlok.h"
 #include "ostrellib/ui/BitmapMarks.h"
 
@@ -56,6 +55,7 @@ MarkLayer::~MarkLayer() {
 
 void MarkLayer::LinkOrdered(AmsBlok* mark) {
   if (mark->IsLinked() || mark->level >= kUnorderedLevel) return;
+  placing_ = false;  // the grid does not list it
   AmsBlok* before = nullptr;
   for (uint32_t k = uint32_t{mark->level} + 1; k < kUnorderedLevel && before == nullptr; ++k) {
     if (levels_[k].count != 0) before = levels_[k].first;
@@ -68,10 +68,14 @@ void MarkLayer::LinkOrdered(AmsBlok* mark) {
   Level& level = levels_[mark->level];
   if (level.count++ == 0) level.first = mark;
   mark->flags |= kMarkLinked;
+  // A mark joins the end of its level, so (level, time of linking) orders
+  // the list.
+  mark->placementOrder = (uint64_t{mark->level} << kLinkCountBits) | ++linkCount_;
 }
 
 void MarkLayer::UnlinkOrdered(AmsBlok* mark) {
   if (!mark->IsLinked() || mark->level >= kUnorderedLevel) return;
+  placing_ = false;  // the grid would still list it, and it may die
   Level& level = levels_[mark->level];
   if (level.count < 2) {
     level.first = nullptr;
@@ -266,21 +270,60 @@ bool MarkLayer::SelectFavouriteMark(uint32_t markId) {
 bool MarkLayer::Overlaps(const AmsBlok* mark) const {
   ScreenRect box;
   mark->GetBox(box);
-  auto overlap = [&](const AmsBlok* other) {
-    ScreenRect otherBox;
-    other->GetBox(otherBox);
-    const int32_t mx = std::max<int32_t>(mark->marginX, other->marginX);
-    const int32_t my = std::max<int32_t>(mark->marginY, other->marginY);
-    return RectsOverlapWithMargins(box, mx, my, otherBox, mx, my);
-  };
   if (selected_ != nullptr && selected_ != mark && selected_->level != 0 && (selected_->flags & kMarkShown) != 0 &&
-      overlap(selected_)) {
+      MarksOverlap(*mark, box, *selected_)) {
     return true;
   }
-  for (const AmsBlok* other = mark->PrevMark(); other != nullptr && other->level != 0; other = other->PrevMark()) {
-    if ((other->flags & kMarkShown) != 0 && overlap(other)) return true;
+  // The list is ordered by level, so the marks before a mark of level 0 are
+  // all of level 0, and a mark of another level comes after every one of
+  // them; an unlinked mark has none before it.
+  if (mark->level == 0 || !mark->IsLinked()) return false;
+  if (!placing_) ListShownMarks();
+  // A pass asks about the marks in list order: the next one's first three
+  // cache lines, which hold the box fields of every mark class, are fetched
+  // while this one is answered (a long list lies all over memory).
+  if (const AmsBlok* next = mark->NextMark()) {
+    const char* bytes = reinterpret_cast<const char*>(next);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
   }
-  return false;
+  return grid_.Overlaps(*mark, box, mark->placementOrder);
+}
+
+void MarkLayer::ListShownMarks() const {
+  auto listIfShown = [this](const AmsBlok* mark) {
+    if (mark->level != 0 && (mark->flags & kMarkShown) != 0) grid_.Insert(mark, mark->placementOrder);
+  };
+  // The arrays are read in the order the marks were made, which memory
+  // serves far faster than the list's hops; a linked mark that the layer
+  // does not own sends the look to the list.
+  grid_.Reset(placementArea_);
+  uint32_t linked = 0;
+  for (const MarkArray* marks : {&pointMarks_, &lineLabels_}) {
+    for (uint32_t i = 0; i < marks->Count(); ++i) {
+      const AmsBlok* mark = (*marks)[i];
+      if (!mark->IsLinked()) continue;
+      ++linked;
+      listIfShown(mark);
+    }
+  }
+  if (linked == ordered_.Count()) return;
+  grid_.Reset(placementArea_);
+  for (const AmsBlok* mark = Head(); mark != nullptr; mark = mark->NextMark()) listIfShown(mark);
+}
+
+void MarkLayer::BeginPlacement(const ScreenRect& area) {
+  placementArea_ = area;
+  ListShownMarks();
+  placing_ = true;
+}
+
+void MarkLayer::ShowPlaced(AmsBlok* mark) {
+  mark->flags |= kMarkShown;
+  if (placing_ && mark->level != 0 && mark->IsLinked()) {
+    grid_.Insert(mark, mark->placementOrder);
+  }
 }
 
 }  // namespace ostrellib::ui

@@ -16,6 +16,8 @@
 #include <cstdint>
 
 #include "ostrellib/core/Aseznam.h"
+#include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/ui/LabelGrid.h"
 #include "ostrellib/ui/MapMark.h"
 #include "ostrellib/ui/MarkArray.h"
 #include "ostrellib/ui/ScreenSwitcher.h"
@@ -66,7 +68,23 @@ public:
   void ShowEntryMarks(AesBlok* entry);
   void HideEntryMarks(AesBlok* entry, ScreenSwitcher* engine);
   bool SelectFavouriteMark(uint32_t markId);
+  // Whether the mark's box, widened by the larger margins of each pair,
+  // overlaps the selected mark when that is shown and of a level above 0,
+  // or a shown mark of a level above 0 linked before it. Marks of level 0
+  // lead the list and are tested against nothing.
   bool Overlaps(const AmsBlok* mark) const;
+
+  // A placement pass over `area` (the view's rectangle): until EndPlacement,
+  // Overlaps finds the shown marks near a box through a grid of their boxes
+  // instead of a look at every mark. Marks shown before the pass are listed
+  // when it begins; a mark shown during it must be shown through ShowPlaced,
+  // and a shown mark must keep its box and margins. Linking or unlinking a
+  // mark ends the pass. Outside a pass each question lists the marks anew.
+  // (A mark's placement order is set when it is linked.)
+  void BeginPlacement(const ScreenRect& area);
+  // Sets the mark's shown flag (and lists it during a pass).
+  void ShowPlaced(AmsBlok* mark);
+  void EndPlacement() { placing_ = false; }
 
   AmsBlok* Head() const { return static_cast<AmsBlok*>(ordered_.Head()); }
   uint32_t LinkedCount() const { return ordered_.Count(); }
@@ -96,6 +114,8 @@ private:
   void DropSelectionIf(const AmsBlok* mark, ScreenSwitcher* engine);
   void RemoveLineLabel(AmsBlok* label);
   void RemovePointMark(AmsBlok* mark);
+  // Lists the shown marks of levels above 0 in the grid.
+  void ListShownMarks() const;
 
   Aseznam ordered_;
   std::array<Level, kUnorderedLevel> levels_{};
@@ -105,6 +125,13 @@ private:
   AmsBlok* selected_ = nullptr;
   uint32_t pendingEntryId_ = 0;
   uint32_t pendingMarkId_ = 0;
+
+  mutable LabelGrid grid_;
+  ScreenRect placementArea_{};
+  bool placing_ = false;
+  // Counts links: a mark's placement order is its level above this count.
+  static constexpr uint32_t kLinkCountBits = 56;
+  uint64_t linkCount_ = 0;
 };
 
 }  // namespace ostrellib::ui

@@ -1,6 +1,10 @@
 #include "ostrellib/ui/tests/MarkTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/ui/MarkLayer.h"
 
 namespace ostrellib::ui::testing {
 namespace {
@@ -15,6 +19,27 @@ BoxMark::BoxMark(uint8_t level, uint16_t flags, int32_t width, int32_t height, u
 BoxMark::~BoxMark() { --g_live; }
 
 int BoxMark::Live() { return g_live; }
+
+bool WalkOverlaps(const MarkLayer& layer, const AmsBlok* mark) {
+  ScreenRect box;
+  mark->GetBox(box);
+  auto overlap = [&](const AmsBlok* other) {
+    ScreenRect otherBox;
+    other->GetBox(otherBox);
+    const int32_t mx = std::max<int32_t>(mark->marginX, other->marginX);
+    const int32_t my = std::max<int32_t>(mark->marginY, other->marginY);
+    return RectsOverlapWithMargins(box, mx, my, otherBox, mx, my);
+  };
+  const AmsBlok* selected = layer.Selected();
+  if (selected != nullptr && selected != mark && selected->level != 0 && (selected->flags & kMarkShown) != 0 &&
+      overlap(selected)) {
+    return true;
+  }
+  for (const AmsBlok* other = mark->PrevMark(); other != nullptr && other->level != 0; other = other->PrevMark()) {
+    if ((other->flags & kMarkShown) != 0 && overlap(other)) return true;
+  }
+  return false;
+}
 
 void SetShape(ARelement& element, const std::vector<TestPart>& parts) {
   element.shape.clear();

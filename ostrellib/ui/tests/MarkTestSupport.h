@@ -11,7 +11,16 @@
 #include "ostrellib/ui/MapMark.h"
 #include "ostrellib/ui/ScreenSwitcher.h"
 
+namespace ostrellib::ui {
+class MarkLayer;
+}
+
 namespace ostrellib::ui::testing {
+
+// The overlap rule of MarkLayer::Overlaps as a plain walk from the mark back
+// over every mark before it (to the list's head or its first mark of level
+// 0): the reference that the layer's grid is checked against.
+bool WalkOverlaps(const MarkLayer& layer, const AmsBlok* mark);
 
 // A mark with a box of its own size that draws nothing; it counts the live
 // test marks so that tests can see the layer delete them.
