@@ -163,11 +163,6 @@ void BM_PlaceLabels(benchmark::State& state) {
   state.counters["per_label"] =
       benchmark::Counter(double(labels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-// A smoke run places only the smallest count.
-void PlaceLabelsSizes(benchmark::internal::Benchmark* bench) {
-  bench->Arg(1000);
-  if (!lmv::bench::SmokeMode()) bench->Arg(10000)->Arg(100000);
-}
-BENCHMARK(BM_PlaceLabels)->Apply(PlaceLabelsSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaceLabels)->ArgsProduct({lmv::bench::Sizes({1000, 10000, 100000})})->Unit(benchmark::kMillisecond);
 
 }  // namespace
