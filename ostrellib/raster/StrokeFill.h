@@ -1,0 +1,107 @@
+// The pixels of a wide line: its segments' rectangles and the discs at its
+// points, by their centres as FillConvex and FillDisc take them.
+//
+// On a map seen from afar a road's segments are a pixel or so long and its
+// discs several pixels wide: the discs at a segment's two ends cover all of
+// its rectangle but two slivers along its long sides (where the points lie
+// farther than the radius from both ends). Such a segment's rectangle is
+// filled only within the slivers' boxes, a row or none, instead of the ten
+// or more rows of its whole height. The slivers are taken wider than they
+// are by a margin far above the rounding of either fill, so every pixel of
+// the rectangle left out is one that a disc fills too: the union of the
+// runs is the same pixels as with every rectangle filled whole.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/raster/PolygonFill.h"
+
+namespace ostrellib::raster {
+
+// A segment of a line on the screen: its length and unit normal (a quarter
+// turn clockwise from its direction); unset for a line's last point.
+struct LineSegment {
+  double length = 0;
+  double normalX = 0;
+  double normalY = 0;
+};
+
+// Calls span(y, x0, x1) for runs (which may overlap) whose union is the
+// pixels inside the clip of the rectangles of half-width r > 0 of the
+// segments from points[i] to points[i + 1] (those of non-zero length) and
+// of the discs of radius r at every point.
+template <typename Span>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span);
+
+namespace detail {
+
+// Points farther out than this are filled whole: there the margin below
+// would no longer be far above the rounding.
+constexpr double kSliverReach = 1e6;
+// How much wider than they are the slivers are taken, in pixels.
+constexpr double kSliverMargin = 1e-4;
+// Wider lines are filled whole (and the margin stays far above rounding).
+constexpr double kMaxSliverRadius = 1e4;
+
+inline bool WithinSliverReach(Vec2 p) {
+  return std::abs(p.x) < kSliverReach && std::abs(p.y) < kSliverReach;
+}
+
+// The rectangle `quad` of the segment a-b within the boxes of its two
+// slivers: the points of the rectangle at least h from its centre line,
+// where h is how far from the line the end discs still meet.
+template <typename Span>
+void FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
+                        const ScreenRect& clip, Span& span) {
+  const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
+  const double outer = r + kSliverMargin;
+  for (const double side : {1.0, -1.0}) {
+    const double nx = segment.normalX * side;
+    const double ny = segment.normalY * side;
+    const double xs[4] = {a.x + nx * h, b.x + nx * h, a.x + nx * outer, b.x + nx * outer};
+    const double ys[4] = {a.y + ny * h, b.y + ny * h, a.y + ny * outer, b.y + ny * outer};
+    const auto [x0, x1] = std::minmax_element(xs, xs + 4);
+    const auto [y0, y1] = std::minmax_element(ys, ys + 4);
+    // The pixels whose centres lie in the box, held to the clip.
+    const ScreenRect box{
+        std::max(clip.left, static_cast<int32_t>(std::ceil(*x0 - 0.5 - kSliverMargin))),
+        std::max(clip.top, static_cast<int32_t>(std::ceil(*y0 - 0.5 - kSliverMargin))),
+        std::min(clip.right, static_cast<int32_t>(std::floor(*x1 - 0.5 + kSliverMargin)) + 1),
+        std::min(clip.bottom, static_cast<int32_t>(std::floor(*y1 - 0.5 + kSliverMargin)) + 1)};
+    if (box.left < box.right && box.top < box.bottom) {
+      FillConvex(quad, 4, box, span);
+    }
+  }
+}
+
+} // namespace detail
+
+template <typename Span>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span) {
+  // Slivers only where the ends' discs meet well inside the rectangle.
+  const bool slivers = r >= 0.25 && r < detail::kMaxSliverRadius;
+  for (size_t i = 0; i < count; ++i) {
+    const LineSegment& segment = segments[i];
+    if (i + 1 < count && segment.length > 0) {
+      const Vec2 a = points[i];
+      const Vec2 b = points[i + 1];
+      const double nx = segment.normalX * r;
+      const double ny = segment.normalY * r;
+      const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+      if (slivers && segment.length <= r && detail::WithinSliverReach(a) && detail::WithinSliverReach(b)) {
+        detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span);
+      } else {
+        FillConvex(quad, 4, clip, span);
+      }
+    }
+    FillDisc(points[i], r, clip, span);
+  }
+}
+
+} // namespace ostrellib::raster
