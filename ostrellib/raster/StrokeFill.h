@@ -52,6 +52,32 @@ inline bool WithinSliverReach(Vec2 p) {
   return std::abs(p.x) < kSliverReach && std::abs(p.y) < kSliverReach;
 }
 
+// Whether a pixel centre of the box may lie in the sliver of the segment
+// from a on the side `side` (1 or -1): from h to `outer` off its line and
+// along it (with the margin). A sliver is thin: its box seldom holds a
+// centre that the sliver holds too. Large boxes are taken as holding one.
+inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment& segment, double side, double h,
+                               double outer) {
+  constexpr int64_t kMostTested = 16;
+  if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
+    return true;
+  }
+  const double nx = segment.normalX * side;
+  const double ny = segment.normalY * side;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const double px = x + 0.5 - a.x;
+      const double py = y + 0.5 - a.y;
+      const double off = px * nx + py * ny;
+      const double along = px * segment.normalY - py * segment.normalX;
+      if (off >= h && off <= outer && along >= -kSliverMargin && along <= segment.length + kSliverMargin) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The rectangle `quad` of the segment a-b within the boxes of its two
 // slivers: the points of the rectangle at least h from its centre line,
 // where h is how far from the line the end discs still meet.
@@ -73,7 +99,7 @@ void FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment
         std::max(clip.top, static_cast<int32_t>(std::ceil(*y0 - 0.5 - kSliverMargin))),
         std::min(clip.right, static_cast<int32_t>(std::floor(*x1 - 0.5 + kSliverMargin)) + 1),
         std::min(clip.bottom, static_cast<int32_t>(std::floor(*y1 - 0.5 + kSliverMargin)) + 1)};
-    if (box.left < box.right && box.top < box.bottom) {
+    if (box.left < box.right && box.top < box.bottom && SliverHoldsACentre(box, a, segment, side, h, outer)) {
       FillConvex(quad, 4, box, span);
     }
   }
