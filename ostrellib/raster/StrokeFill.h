@@ -52,16 +52,12 @@ inline bool WithinSliverReach(Vec2 p) {
   return std::abs(p.x) < kSliverReach && std::abs(p.y) < kSliverReach;
 }
 
-// Whether a pixel centre of the box may lie in the sliver of the segment
-// from a on the side `side` (1 or -1): from h to `outer` off its line and
-// along it (with the margin). A sliver is thin: its box seldom holds a
-// centre that the sliver holds too. Large boxes are taken as holding one.
+// Whether a pixel centre of the box lies in the sliver of the segment from
+// a on the side `side` (1 or -1): from h to `outer` off its line and along
+// it (with the margin). A sliver is thin: its box seldom holds a centre that
+// the sliver holds too.
 inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment& segment, double side, double h,
                                double outer) {
-  constexpr int64_t kMostTested = 16;
-  if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
-    return true;
-  }
   const double nx = segment.normalX * side;
   const double ny = segment.normalY * side;
   for (int32_t y = box.top; y < box.bottom; ++y) {
@@ -79,30 +75,43 @@ inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment&
 }
 
 // The rectangle `quad` of the segment a-b within the boxes of its two
-// slivers: the points of the rectangle at least h from its centre line,
-// where h is how far from the line the end discs still meet.
+// slivers (the points of the rectangle at least h from its centre line,
+// where h is how far from the line the end discs still meet) that hold a
+// pixel centre; false, and nothing filled, when a box is too large to test
+// its centres one by one.
 template <typename Span>
-void FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
+bool FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
                         const ScreenRect& clip, Span& span) {
+  constexpr int64_t kMostTested = 16;
   const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
   const double outer = r + kSliverMargin;
-  for (const double side : {1.0, -1.0}) {
-    const double nx = segment.normalX * side;
-    const double ny = segment.normalY * side;
+  constexpr double kSides[2] = {1.0, -1.0};
+  ScreenRect boxes[2];
+  for (int k = 0; k < 2; ++k) {
+    const double nx = segment.normalX * kSides[k];
+    const double ny = segment.normalY * kSides[k];
     const double xs[4] = {a.x + nx * h, b.x + nx * h, a.x + nx * outer, b.x + nx * outer};
     const double ys[4] = {a.y + ny * h, b.y + ny * h, a.y + ny * outer, b.y + ny * outer};
     const auto [x0, x1] = std::minmax_element(xs, xs + 4);
     const auto [y0, y1] = std::minmax_element(ys, ys + 4);
     // The pixels whose centres lie in the box, held to the clip.
-    const ScreenRect box{
-        std::max(clip.left, static_cast<int32_t>(std::ceil(*x0 - 0.5 - kSliverMargin))),
-        std::max(clip.top, static_cast<int32_t>(std::ceil(*y0 - 0.5 - kSliverMargin))),
-        std::min(clip.right, static_cast<int32_t>(std::floor(*x1 - 0.5 + kSliverMargin)) + 1),
-        std::min(clip.bottom, static_cast<int32_t>(std::floor(*y1 - 0.5 + kSliverMargin)) + 1)};
-    if (box.left < box.right && box.top < box.bottom && SliverHoldsACentre(box, a, segment, side, h, outer)) {
+    ScreenRect& box = boxes[k];
+    box = {std::max(clip.left, static_cast<int32_t>(std::ceil(*x0 - 0.5 - kSliverMargin))),
+           std::max(clip.top, static_cast<int32_t>(std::ceil(*y0 - 0.5 - kSliverMargin))),
+           std::min(clip.right, static_cast<int32_t>(std::floor(*x1 - 0.5 + kSliverMargin)) + 1),
+           std::min(clip.bottom, static_cast<int32_t>(std::floor(*y1 - 0.5 + kSliverMargin)) + 1)};
+    if (box.left < box.right && box.top < box.bottom &&
+        int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
+      return false;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    const ScreenRect& box = boxes[k];
+    if (box.left < box.right && box.top < box.bottom && SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
       FillConvex(quad, 4, box, span);
     }
   }
+  return true;
 }
 
 } // namespace detail
@@ -120,9 +129,8 @@ void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t cou
       const double nx = segment.normalX * r;
       const double ny = segment.normalY * r;
       const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-      if (slivers && segment.length <= r && detail::WithinSliverReach(a) && detail::WithinSliverReach(b)) {
-        detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span);
-      } else {
+      if (!slivers || segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b) ||
+          !detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span)) {
         FillConvex(quad, 4, clip, span);
       }
     }
