@@ -4,9 +4,10 @@
 // On a map seen from afar a road's segments are a pixel or so long and its
 // discs several pixels wide: the discs at a segment's two ends cover all of
 // its rectangle but two slivers along its long sides (where the points lie
-// farther than the radius from both ends). Such a segment's rectangle is
-// filled only within the slivers' boxes, a row or none, instead of the ten
-// or more rows of its whole height. The slivers are taken wider than they
+// farther than the radius from both ends). A segment at most half the
+// radius long has its rectangle filled only within the slivers' boxes that
+// hold a pixel centre, mostly none, instead of the ten or more rows of its
+// whole height; a longer one's slivers are too wide to gain by it. The slivers are taken wider than they
 // are by a margin far above the rounding of either fill, so every pixel of
 // the rectangle left out is one that a disc fills too: the union of the
 // runs is the same pixels as with every rectangle filled whole.
@@ -90,16 +91,16 @@ bool FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment
   for (int k = 0; k < 2; ++k) {
     const double nx = segment.normalX * kSides[k];
     const double ny = segment.normalY * kSides[k];
-    const double xs[4] = {a.x + nx * h, b.x + nx * h, a.x + nx * outer, b.x + nx * outer};
-    const double ys[4] = {a.y + ny * h, b.y + ny * h, a.y + ny * outer, b.y + ny * outer};
-    const auto [x0, x1] = std::minmax_element(xs, xs + 4);
-    const auto [y0, y1] = std::minmax_element(ys, ys + 4);
+    const double x0 = std::min(a.x, b.x) + std::min(nx * h, nx * outer);
+    const double x1 = std::max(a.x, b.x) + std::max(nx * h, nx * outer);
+    const double y0 = std::min(a.y, b.y) + std::min(ny * h, ny * outer);
+    const double y1 = std::max(a.y, b.y) + std::max(ny * h, ny * outer);
     // The pixels whose centres lie in the box, held to the clip.
     ScreenRect& box = boxes[k];
-    box = {std::max(clip.left, static_cast<int32_t>(std::ceil(*x0 - 0.5 - kSliverMargin))),
-           std::max(clip.top, static_cast<int32_t>(std::ceil(*y0 - 0.5 - kSliverMargin))),
-           std::min(clip.right, static_cast<int32_t>(std::floor(*x1 - 0.5 + kSliverMargin)) + 1),
-           std::min(clip.bottom, static_cast<int32_t>(std::floor(*y1 - 0.5 + kSliverMargin)) + 1)};
+    box = {std::max(clip.left, static_cast<int32_t>(std::ceil(x0 - 0.5 - kSliverMargin))),
+           std::max(clip.top, static_cast<int32_t>(std::ceil(y0 - 0.5 - kSliverMargin))),
+           std::min(clip.right, static_cast<int32_t>(std::floor(x1 - 0.5 + kSliverMargin)) + 1),
+           std::min(clip.bottom, static_cast<int32_t>(std::floor(y1 - 0.5 + kSliverMargin)) + 1)};
     if (box.left < box.right && box.top < box.bottom &&
         int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
       return false;
@@ -119,7 +120,8 @@ bool FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment
 template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span) {
-  // Slivers only where the ends' discs meet well inside the rectangle.
+  // Slivers only where the ends' discs meet well inside the rectangle:
+  // segments at most half the radius long.
   const bool slivers = r >= 0.25 && r < detail::kMaxSliverRadius;
   for (size_t i = 0; i < count; ++i) {
     const LineSegment& segment = segments[i];
@@ -129,7 +131,7 @@ void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t cou
       const double nx = segment.normalX * r;
       const double ny = segment.normalY * r;
       const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-      if (!slivers || segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b) ||
+      if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b) ||
           !detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span)) {
         FillConvex(quad, 4, clip, span);
       }
