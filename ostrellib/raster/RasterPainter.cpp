@@ -447,7 +447,7 @@ void RasterPainter::MeasureSegments() {
     for (size_t i = start; i + 1 < end; ++i) {
       const Vec2 a = line_.points[i];
       const Vec2 b = line_.points[i + 1];
-      StrokeLine::Segment& segment = line_.segments[i];
+      LineSegment& segment = line_.segments[i];
       segment.length = std::hypot(b.x - a.x, b.y - a.y);
       if (segment.length > 0) {
         segment.normalX = -(b.y - a.y) / segment.length;
@@ -505,9 +505,8 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
 }
 
 void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& clip) {
-  // Segment by segment and disc by disc: pens are opaque, so a pixel that
-  // two parts cover takes the same colour twice, and convex parts fill
-  // without sorting crossings. Their runs are gathered and written merged.
+  // Pens are opaque, so a pixel that two parts cover takes the same colour
+  // twice: the parts' runs are gathered and written merged.
   const ScreenRect c = FrameClip(clip);
   if (c.left >= c.right || c.top >= c.bottom) {
     return;
@@ -517,18 +516,7 @@ void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& cl
   runs_.Begin(c.top, c.bottom);
   size_t start = 0;
   for (const size_t end : line_.pieceEnds) {
-    for (size_t i = start; i < end; ++i) {
-      const StrokeLine::Segment& segment = line_.segments[i];
-      if (i + 1 < end && segment.length > 0) {
-        const Vec2 a = line_.points[i];
-        const Vec2 b = line_.points[i + 1];
-        const double nx = segment.normalX * r;
-        const double ny = segment.normalY * r;
-        const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-        FillConvex(quad, 4, c, gather);
-      }
-      FillDisc(line_.points[i], r, c, gather);
-    }
+    FillStrokePiece(line_.points.data() + start, line_.segments.data() + start, end - start, r, c, gather);
     start = end;
   }
   runs_.Flush(write);

@@ -32,6 +32,7 @@
 #include "ostrellib/raster/MapProjection.h"
 #include "ostrellib/raster/PolygonFill.h"
 #include "ostrellib/raster/RowRuns.h"
+#include "ostrellib/raster/StrokeFill.h"
 
 namespace ostrellib::raster {
 
@@ -155,14 +156,9 @@ private:
   // and per point the segment to the next point of its piece (unset for a
   // piece's last point). Its outline, inner line and one-way marks share it.
   struct StrokeLine {
-    struct Segment {
-      double length = 0;
-      double normalX = 0;  // unit normal, a quarter turn clockwise on the screen
-      double normalY = 0;
-    };
     std::vector<Vec2> points;
     std::vector<size_t> pieceEnds;
-    std::vector<Segment> segments;
+    std::vector<LineSegment> segments;
   };
   StrokeLine line_;
   std::vector<Vec2> shifted_;

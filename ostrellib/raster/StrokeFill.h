@@ -1,0 +1,143 @@
+// The pixels of a wide line: its segments' rectangles and the discs at its
+// points, by their centres as FillConvex and FillDisc take them.
+//
+// On a map seen from afar a road's segments are a pixel or so long and its
+// discs several pixels wide: the discs at a segment's two ends cover all of
+// its rectangle but two slivers along its long sides (where the points lie
+// farther than the radius from both ends). A segment at most half the
+// radius long has its rectangle filled only within the slivers' boxes that
+// hold a pixel centre, mostly none, instead of the ten or more rows of its
+// whole height; a longer one's slivers are too wide to gain by it. The slivers are taken wider than they
+// are by a margin far above the rounding of either fill, so every pixel of
+// the rectangle left out is one that a disc fills too: the union of the
+// runs is the same pixels as with every rectangle filled whole.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/raster/PolygonFill.h"
+
+namespace ostrellib::raster {
+
+// A segment of a line on the screen: its length and unit normal (a quarter
+// turn clockwise from its direction); unset for a line's last point.
+struct LineSegment {
+  double length = 0;
+  double normalX = 0;
+  double normalY = 0;
+};
+
+// Calls span(y, x0, x1) for runs (which may overlap) whose union is the
+// pixels inside the clip of the rectangles of half-width r > 0 of the
+// segments from points[i] to points[i + 1] (those of non-zero length) and
+// of the discs of radius r at every point.
+template <typename Span>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span);
+
+namespace detail {
+
+// Points farther out than this are filled whole: there the margin below
+// would no longer be far above the rounding.
+constexpr double kSliverReach = 1e6;
+// How much wider than they are the slivers are taken, in pixels.
+constexpr double kSliverMargin = 1e-4;
+// Wider lines are filled whole (and the margin stays far above rounding).
+constexpr double kMaxSliverRadius = 1e4;
+
+inline bool WithinSliverReach(Vec2 p) {
+  return std::abs(p.x) < kSliverReach && std::abs(p.y) < kSliverReach;
+}
+
+// Whether a pixel centre of the box lies in the sliver of the segment from
+// a on the side `side` (1 or -1): from h to `outer` off its line and along
+// it (with the margin). A sliver is thin: its box seldom holds a centre that
+// the sliver holds too.
+inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment& segment, double side, double h,
+                               double outer) {
+  const double nx = segment.normalX * side;
+  const double ny = segment.normalY * side;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const double px = x + 0.5 - a.x;
+      const double py = y + 0.5 - a.y;
+      const double off = px * nx + py * ny;
+      const double along = px * segment.normalY - py * segment.normalX;
+      if (off >= h && off <= outer && along >= -kSliverMargin && along <= segment.length + kSliverMargin) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The rectangle `quad` of the segment a-b within the boxes of its two
+// slivers (the points of the rectangle at least h from its centre line,
+// where h is how far from the line the end discs still meet) that hold a
+// pixel centre; false, and nothing filled, when a box is too large to test
+// its centres one by one.
+template <typename Span>
+bool FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
+                        const ScreenRect& clip, Span& span) {
+  constexpr int64_t kMostTested = 16;
+  const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
+  const double outer = r + kSliverMargin;
+  constexpr double kSides[2] = {1.0, -1.0};
+  ScreenRect boxes[2];
+  for (int k = 0; k < 2; ++k) {
+    const double nx = segment.normalX * kSides[k];
+    const double ny = segment.normalY * kSides[k];
+    const double x0 = std::min(a.x, b.x) + std::min(nx * h, nx * outer);
+    const double x1 = std::max(a.x, b.x) + std::max(nx * h, nx * outer);
+    const double y0 = std::min(a.y, b.y) + std::min(ny * h, ny * outer);
+    const double y1 = std::max(a.y, b.y) + std::max(ny * h, ny * outer);
+    // The pixels whose centres lie in the box, held to the clip.
+    ScreenRect& box = boxes[k];
+    box = {std::max(clip.left, static_cast<int32_t>(std::ceil(x0 - 0.5 - kSliverMargin))),
+           std::max(clip.top, static_cast<int32_t>(std::ceil(y0 - 0.5 - kSliverMargin))),
+           std::min(clip.right, static_cast<int32_t>(std::floor(x1 - 0.5 + kSliverMargin)) + 1),
+           std::min(clip.bottom, static_cast<int32_t>(std::floor(y1 - 0.5 + kSliverMargin)) + 1)};
+    if (box.left < box.right && box.top < box.bottom &&
+        int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
+      return false;
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    const ScreenRect& box = boxes[k];
+    if (box.left < box.right && box.top < box.bottom && SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
+      FillConvex(quad, 4, box, span);
+    }
+  }
+  return true;
+}
+
+} // namespace detail
+
+template <typename Span>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span) {
+  // Slivers only where the ends' discs meet well inside the rectangle:
+  // segments at most half the radius long.
+  const bool slivers = r >= 0.25 && r < detail::kMaxSliverRadius;
+  for (size_t i = 0; i < count; ++i) {
+    const LineSegment& segment = segments[i];
+    if (i + 1 < count && segment.length > 0) {
+      const Vec2 a = points[i];
+      const Vec2 b = points[i + 1];
+      const double nx = segment.normalX * r;
+      const double ny = segment.normalY * r;
+      const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+      if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b) ||
+          !detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span)) {
+        FillConvex(quad, 4, clip, span);
+      }
+    }
+    FillDisc(points[i], r, clip, span);
+  }
+}
+
+} // namespace ostrellib::raster
