@@ -7,10 +7,11 @@
 // farther than the radius from both ends). A segment at most half the
 // radius long has its rectangle filled only within the slivers' boxes that
 // hold a pixel centre, mostly none, instead of the ten or more rows of its
-// whole height; a longer one's slivers are too wide to gain by it. The slivers are taken wider than they
-// are by a margin far above the rounding of either fill, so every pixel of
-// the rectangle left out is one that a disc fills too: the union of the
-// runs is the same pixels as with every rectangle filled whole.
+// whole height; a longer one's slivers are too wide to gain by it. The
+// slivers are taken wider than they are by a margin far above the rounding
+// of either fill, so every pixel of the rectangle left out is one that a
+// disc fills too: the union of the runs is the same pixels as with every
+// rectangle filled whole.
 #pragma once
 
 #include <algorithm>
