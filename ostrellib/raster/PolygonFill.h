@@ -33,6 +33,12 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
 // The same for a disc.
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span);
+// FillDisc's runs, with a call for every row that the disc spans inside the
+// clip, the rows without a pixel as empty runs (x0 >= x1): a caller that
+// takes an empty run without a test (a row's bits) saves a branch on the
+// end of a long computation, which the processor mostly cannot foresee.
+template <typename Span>
+void FillDiscRows(Vec2 centre, double r, const ScreenRect& clip, Span&& span);
 
 class Outline {
 public:
@@ -270,6 +276,15 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
 
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
+  FillDiscRows(centre, r, clip, [&span](int32_t y, int32_t x0, int32_t x1) {
+    if (x0 < x1) {
+      span(y, x0, x1);
+    }
+  });
+}
+
+template <typename Span>
+void FillDiscRows(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
   if (!(r > 0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || clip.left >= clip.right) {
     return;
   }
@@ -292,18 +307,15 @@ void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
     const __m128d dx = _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(rr, _mm_mul_pd(dy, dy)), _mm_setzero_pd()));
     const __m128i x0 = detail::CeilWithin2(_mm_sub_pd(_mm_sub_pd(cx, dx), half), lo, hi);
     const __m128i x1 = detail::CeilWithin2(_mm_sub_pd(_mm_add_pd(cx, dx), half), lo, hi);
-    if (detail::Lane0(x0) < detail::Lane0(x1)) {
-      span(y, detail::Lane0(x0), detail::Lane0(x1));
-    }
-    if (detail::Lane1(x0) < detail::Lane1(x1)) {
-      span(y + 1, detail::Lane1(x0), detail::Lane1(x1));
-    }
+    span(y, detail::Lane0(x0), detail::Lane0(x1));
+    span(y + 1, detail::Lane1(x0), detail::Lane1(x1));
   }
 #endif
   for (; y < ye; ++y) {
     const double dy = y + 0.5 - centre.y;
     const double dx = std::sqrt(std::max(0.0, r * r - dy * dy));
-    detail::EmitRun(y, centre.x - dx, centre.x + dx, clip, span);
+    span(y, detail::CeilWithin(centre.x - dx - 0.5, clip.left, clip.right),
+         detail::CeilWithin(centre.x + dx - 0.5, clip.left, clip.right));
   }
 }
 

@@ -1,0 +1,128 @@
+// Runs gathered by RowRuns hand on exactly the pixels added, in a box of
+// bits (up to 64 pixels wide) and in a wider one; a disc added whole gives
+// FillDisc's pixels to the bit, four rows at a time where AVX2 is present.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "ostrellib/raster/DiscBits.h"
+#include "ostrellib/raster/PolygonFill.h"
+#include "ostrellib/raster/RowRuns.h"
+
+namespace ostrellib::raster {
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 96;
+
+// Which pixels the runs cover; runs outside the box fail.
+class Coverage {
+public:
+  explicit Coverage(const ScreenRect& box) : box_(box), pixels_(kWidth * kHeight, 0) {}
+  void operator()(int32_t y, int32_t x0, int32_t x1) {
+    ASSERT_TRUE(y >= box_.top && y < box_.bottom && x0 >= box_.left && x0 < x1 && x1 <= box_.right)
+        << y << ": " << x0 << ", " << x1;
+    for (int32_t x = x0; x < x1; ++x) pixels_[static_cast<size_t>(y * kWidth + x)] = 1;
+  }
+  void Add(int32_t y, int32_t x0, int32_t x1) {
+    for (int32_t x = x0; x < x1; ++x) pixels_[static_cast<size_t>(y * kWidth + x)] = 1;
+  }
+  const std::vector<uint8_t>& Pixels() const { return pixels_; }
+
+private:
+  ScreenRect box_;
+  std::vector<uint8_t> pixels_;
+};
+
+ScreenRect RandomBox(std::mt19937& random, int32_t widest) {
+  const int32_t width = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(widest));
+  const int32_t height = 1 + static_cast<int32_t>(random() % kHeight);
+  const int32_t left = static_cast<int32_t>(random() % static_cast<uint32_t>(kWidth - width + 1));
+  const int32_t top = static_cast<int32_t>(random() % static_cast<uint32_t>(kHeight - height + 1));
+  return {left, top, left + width, top + height};
+}
+
+TEST(RowRunsTest, HandsOnExactlyThePixelsAdded) {
+  std::mt19937 random(4021);
+  RowRuns runs;  // one gatherer for every round, as the painter keeps it
+  for (int round = 0; round < 4000; ++round) {
+    // Boxes of bits (up to 64 wide, the widest most often) and wider ones.
+    const int32_t widest = round % 3 == 0 ? kWidth : RowRuns::kBitWidth;
+    ScreenRect box = RandomBox(random, widest);
+    if (round % 3 == 1) box.right = std::min(kWidth, box.left + RowRuns::kBitWidth);
+    Coverage added(box);
+    Coverage handed(box);
+    runs.Begin(box);
+    const int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      const int32_t y = box.top + static_cast<int32_t>(random() % static_cast<uint32_t>(box.bottom - box.top));
+      const int32_t width = box.right - box.left;
+      int32_t x0 = box.left + static_cast<int32_t>(random() % static_cast<uint32_t>(width + 1));
+      int32_t x1 = box.left + static_cast<int32_t>(random() % static_cast<uint32_t>(width + 1));
+      if (i % 4 != 0 && x1 < x0) std::swap(x0, x1);  // a quarter may be empty
+      runs.Add(y, x0, x1, handed);
+      added.Add(y, x0, x1);
+    }
+    runs.Flush(handed);
+    ASSERT_EQ(handed.Pixels(), added.Pixels()) << "round " << round;
+  }
+}
+
+TEST(RowRunsTest, ADiscAddedWholeIsFillDiscsPixels) {
+  std::mt19937 random(1187);
+  std::uniform_real_distribution<double> unit(0, 1);
+  RowRuns runs;
+  int bitsRounds = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
+    // Centres on grids of 1/2, 1/64 or anywhere (half-pixel centres put
+    // rows and ends exactly on pixel centres), in and around the box;
+    // radii from the hairline's half pixel to wider than the box.
+    const double grid = std::vector<double>{0.5, 1.0 / 64, 0.0}[round % 3];
+    auto snap = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+    const Vec2 centre{snap(box.left - 8 + unit(random) * (box.right - box.left + 16)),
+                      snap(box.top - 8 + unit(random) * (box.bottom - box.top + 16))};
+    const double r = round % 5 == 0 ? 0.5 : snap(0.25 + unit(random) * (round % 7 == 0 ? 40 : 8));
+    Coverage expected(box);
+    FillDisc(centre, r, box, expected);
+    Coverage handed(box);
+    runs.Begin(box);
+    runs.AddDisc(centre, r, handed);
+    runs.Flush(handed);
+    ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round << ", radius " << r;
+    if (box.right - box.left <= RowRuns::kBitWidth) ++bitsRounds;
+  }
+  EXPECT_GT(bitsRounds, 10000);
+}
+
+TEST(RowRunsTest, DiscBitsAreFillDiscRowsRuns) {
+  if (!DiscBitsAvailable()) {
+    GTEST_SKIP() << "this processor has no AVX2: discs are gathered run by run, as the test above checks";
+  }
+  std::mt19937 random(9203);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 20000; ++round) {
+    const ScreenRect box = RandomBox(random, RowRuns::kBitWidth);
+    const double grid = std::vector<double>{0.5, 1.0 / 64, 0.0}[round % 3];
+    auto snap = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+    const Vec2 centre{snap(box.left - 4 + unit(random) * (box.right - box.left + 8)),
+                      snap(box.top - 4 + unit(random) * (box.bottom - box.top + 8))};
+    const double r = round % 5 == 0 ? 0.5 : snap(0.25 + unit(random) * 12);
+    const size_t rows = static_cast<size_t>(box.bottom - box.top);
+    std::vector<uint64_t> expected(rows + 3, 0);
+    FillDiscRows(centre, r, box, [&](int32_t y, int32_t x0, int32_t x1) {
+      for (int32_t x = x0; x < x1; ++x) expected[static_cast<size_t>(y - box.top)] |= uint64_t{1} << (x - box.left);
+    });
+    // Bits already set stay, and the three rows past the box take none.
+    std::vector<uint64_t> masks(rows + 3, 0);
+    masks[0] = expected[0] |= uint64_t{1} << 63;
+    OrDiscBits(centre, r, box, box.left, box.top, masks.data());
+    ASSERT_EQ(masks, expected) << "round " << round << ", centre " << centre.x << ", " << centre.y << ", radius "
+                               << r;
+  }
+}
+
+} // namespace
+} // namespace ostrellib::raster
