@@ -166,6 +166,19 @@ void RasterPainter::Blit(int32_t x, int32_t y, const Image& image, uint8_t weigh
     const size_t row = renderer_.RowOffset(static_cast<uint32_t>(ty));
     uint16_t* p = renderer_.pixels + row;
     uint8_t* o = renderer_.opacity != nullptr ? renderer_.opacity + row : nullptr;
+    if (o == nullptr) {
+      // Without an opacity plane a pixel is the blend of its own, as a span
+      // of one pixel would be written, without a call for each.
+      for (int64_t tx = xs; tx < xe; ++tx) {
+        const size_t s = sourceRow + static_cast<size_t>(tx - x);
+        const uint8_t w = image.frameAlpha != nullptr
+                              ? static_cast<uint8_t>(graphic::AlphaToWeight(uint32_t{image.frameAlpha[s]} << 24) *
+                                                     weight / 16)
+                              : weight;
+        p[tx] = graphic::BlendRgb565(w, image.framePixels[s], p[tx]);
+      }
+      continue;
+    }
     for (int64_t tx = xs; tx < xe; ++tx) {
       const size_t s = sourceRow + static_cast<size_t>(tx - x);
       uint8_t w = weight;
@@ -542,13 +555,24 @@ void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& cl
   if (c.left >= c.right || c.top >= c.bottom) {
     return;
   }
-  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  // The gathered runs are never empty, mostly short, and written here
+  // without a call when the frame has no opacity plane.
+  const bool plain = renderer_.opacity == nullptr;
+  auto write = [&](int32_t y, int32_t x0, int32_t x1) {
+    if (plain && x1 - x0 <= 16) {
+      FillShortRun(renderer_.pixels + renderer_.RowOffset(static_cast<uint32_t>(y)) + x0,
+                   static_cast<size_t>(x1 - x0), colour);
+      return;
+    }
+    Span(y, x0, x1, colour, 16);
+  };
   auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
   runs_.Begin(c);
   size_t start = 0;
   for (const size_t end : line_.pieceEnds) {
     FillStrokePiece(line_.points.data() + start, line_.segments.data() + start, end - start, r, c, gather,
-                    [&](Vec2 centre) { runs_.AddDisc(centre, r, write); });
+                    [&](Vec2 centre) { runs_.AddDisc(centre, r, write); },
+                    [&](const Vec2* corners) { runs_.AddConvex(corners, 4, write); });
     start = end;
   }
   runs_.Flush(write);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "ostrellib/graphic/ScreenRect.h"
-#include "ostrellib/raster/DiscBits.h"
+#include "ostrellib/raster/ShapeBits.h"
 #include "ostrellib/raster/PolygonFill.h"
 
 namespace ostrellib::raster {
@@ -42,7 +42,7 @@ public:
     const size_t count = bounds.bottom > bounds.top ? static_cast<size_t>(bounds.bottom - bounds.top) : 0;
     bits_ = bounds.right - bounds.left <= kBitWidth;
     if (bits_) {
-      // Three rows more for OrDiscBits, which takes four at a time.
+      // Three rows more for the shapes' bits, taken four rows at a time.
       if (masks_.size() < count + 3) {
         masks_.resize(count + 3, 0);
       }
@@ -88,11 +88,21 @@ public:
   // them.
   template <typename Span>
   void AddDisc(Vec2 centre, double r, Span& span) {
-    if (bits_ && DiscBitsAvailable()) {
+    if (bits_ && ShapeBitsAvailable()) {
       OrDiscBits(centre, r, bounds_, left_, top_, masks_.data());
       return;
     }
     FillDiscRows(centre, r, bounds_, [&](int32_t y, int32_t x0, int32_t x1) { Add(y, x0, x1, span); });
+  }
+
+  // Adds the runs of a convex polygon inside the bounds begun, as
+  // FillConvex gives them.
+  template <typename Span>
+  void AddConvex(const Vec2* points, size_t count, Span& span) {
+    if (bits_ && ShapeBitsAvailable() && OrConvexBits(points, count, bounds_, left_, top_, masks_.data())) {
+      return;
+    }
+    FillConvex(points, count, bounds_, [&](int32_t y, int32_t x0, int32_t x1) { Add(y, x0, x1, span); });
   }
 
   // Hands on every held run, rows top to bottom, and holds none after.

@@ -40,10 +40,12 @@ template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span);
 // The same with each disc handed to disc(centre), which adds the runs that
-// FillDiscRows(centre, r, clip, span) would.
-template <typename Span, typename Disc>
+// FillDiscRows(centre, r, clip, span) would, and each rectangle filled
+// whole to quad(corners), which adds those of FillConvex(corners, 4, clip,
+// span).
+template <typename Span, typename Disc, typename Quad>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
-                     const ScreenRect& clip, Span&& span, Disc&& disc);
+                     const ScreenRect& clip, Span&& span, Disc&& disc, Quad&& quad);
 
 // The part of the clip that every pixel of a line of half-width r > 0
 // through these points lies in: the points' box widened by the radius and a
@@ -94,16 +96,16 @@ inline int32_t AboveWithin(double v, int32_t lo, int32_t hi) {
   return std::clamp(t + (t > v ? 0 : 1), lo, hi);
 }
 
-// The rectangle `quad` of the segment a-b within the boxes of its two
+// The rectangle `corners` of the segment a-b within the boxes of its two
 // slivers (the points of the rectangle at least h from its centre line,
 // where h is how far from the line the end discs still meet) that hold a
-// pixel centre; the whole rectangle when a box is too large to test its
-// centres one by one. The points lie within kSliverReach, so the boxes'
+// pixel centre; the whole rectangle (to quad) when a box is too large to
+// test its centres one by one. The points lie within kSliverReach, so the boxes'
 // ends convert to int32_t as they are. Most boxes hold no row's centre, and
 // are left before their columns are worked out.
-template <typename Span>
-void FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
-                        const ScreenRect& clip, Span& span) {
+template <typename Span, typename Quad>
+void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
+                        const ScreenRect& clip, Span& span, Quad& quad) {
   constexpr int64_t kMostTested = 16;
   const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
   const double outer = r + kSliverMargin;
@@ -128,11 +130,11 @@ void FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment
       continue;
     }
     if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
-      FillConvex(quad, 4, clip, span);
+      quad(corners);
       return;
     }
     if (SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
-      FillConvex(quad, 4, box, span);
+      FillConvex(corners, 4, box, span);
     }
   }
 }
@@ -171,12 +173,14 @@ inline ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const
 template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span) {
-  FillStrokePiece(points, segments, count, r, clip, span, [&](Vec2 centre) { FillDiscRows(centre, r, clip, span); });
+  FillStrokePiece(
+      points, segments, count, r, clip, span, [&](Vec2 centre) { FillDiscRows(centre, r, clip, span); },
+      [&](const Vec2* corners) { FillConvex(corners, 4, clip, span); });
 }
 
-template <typename Span, typename Disc>
+template <typename Span, typename Disc, typename Quad>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
-                     const ScreenRect& clip, Span&& span, Disc&& disc) {
+                     const ScreenRect& clip, Span&& span, Disc&& disc, Quad&& quad) {
   // Slivers only where the ends' discs meet well inside the rectangle:
   // segments at most half the radius long.
   const bool slivers = r >= 0.25 && r < detail::kMaxSliverRadius;
@@ -187,11 +191,11 @@ void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t cou
       const Vec2 b = points[i + 1];
       const double nx = segment.normalX * r;
       const double ny = segment.normalY * r;
-      const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+      const Vec2 corners[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
       if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b)) {
-        FillConvex(quad, 4, clip, span);
+        quad(corners);
       } else {
-        detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span);
+        detail::FillSegmentSlivers(corners, a, b, segment, r, clip, span, quad);
       }
     }
     disc(points[i]);

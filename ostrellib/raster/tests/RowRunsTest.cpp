@@ -1,13 +1,15 @@
 // Runs gathered by RowRuns hand on exactly the pixels added, in a box of
-// bits (up to 64 pixels wide) and in a wider one; a disc added whole gives
-// FillDisc's pixels to the bit, four rows at a time where AVX2 is present.
+// bits (up to 64 pixels wide) and in a wider one; a disc or a convex
+// polygon added whole gives FillDisc's or FillConvex's pixels to the bit,
+// four rows at a time where AVX2 is present.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "ostrellib/raster/DiscBits.h"
+#include "ostrellib/raster/ShapeBits.h"
 #include "ostrellib/raster/PolygonFill.h"
 #include "ostrellib/raster/RowRuns.h"
 
@@ -98,7 +100,7 @@ TEST(RowRunsTest, ADiscAddedWholeIsFillDiscsPixels) {
 }
 
 TEST(RowRunsTest, DiscBitsAreFillDiscRowsRuns) {
-  if (!DiscBitsAvailable()) {
+  if (!ShapeBitsAvailable()) {
     GTEST_SKIP() << "this processor has no AVX2: discs are gathered run by run, as the test above checks";
   }
   std::mt19937 random(9203);
@@ -122,6 +124,73 @@ TEST(RowRunsTest, DiscBitsAreFillDiscRowsRuns) {
     ASSERT_EQ(masks, expected) << "round " << round << ", centre " << centre.x << ", " << centre.y << ", radius "
                                << r;
   }
+}
+
+// A wide line's rectangle (corners a +- n r, b -+ n r as the stroke forms
+// them) or a triangle, on a grid of 1/2, 1/64 or none, in and around the
+// box; a tenth lie level or upright.
+std::vector<Vec2> RandomConvex(std::mt19937& random, const ScreenRect& box, int round) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double grid = std::vector<double>{0.5, 1.0 / 64, 0.0}[round % 3];
+  auto snap = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+  auto point = [&] {
+    return Vec2{snap(box.left - 6 + unit(random) * (box.right - box.left + 12)),
+                snap(box.top - 6 + unit(random) * (box.bottom - box.top + 12))};
+  };
+  const Vec2 a = point();
+  if (round % 4 == 3) {
+    return {a, point(), point()};
+  }
+  Vec2 b = point();
+  if (round % 10 == 0) b.y = a.y;
+  if (round % 10 == 5) b.x = a.x;
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (length == 0) return {a, point(), point()};
+  const double r = round % 5 == 0 ? 0.5 : snap(0.25 + unit(random) * 10);
+  const double nx = -(b.y - a.y) / length * r;
+  const double ny = (b.x - a.x) / length * r;
+  return {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+}
+
+TEST(RowRunsTest, AConvexPolygonAddedWholeIsFillConvexsPixels) {
+  std::mt19937 random(5563);
+  RowRuns runs;
+  for (int round = 0; round < 20000; ++round) {
+    const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
+    const std::vector<Vec2> corners = RandomConvex(random, box, round);
+    Coverage expected(box);
+    FillConvex(corners.data(), corners.size(), box, expected);
+    Coverage handed(box);
+    runs.Begin(box);
+    runs.AddConvex(corners.data(), corners.size(), handed);
+    runs.Flush(handed);
+    ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round;
+  }
+}
+
+TEST(RowRunsTest, ConvexBitsAreFillConvexsRuns) {
+  if (!ShapeBitsAvailable()) {
+    GTEST_SKIP() << "this processor has no AVX2: polygons are gathered run by run, as the test above checks";
+  }
+  std::mt19937 random(7741);
+  for (int round = 0; round < 20000; ++round) {
+    const ScreenRect box = RandomBox(random, RowRuns::kBitWidth);
+    const std::vector<Vec2> corners = RandomConvex(random, box, round);
+    const size_t rows = static_cast<size_t>(box.bottom - box.top);
+    std::vector<uint64_t> expected(rows + 3, 0);
+    FillConvex(corners.data(), corners.size(), box, [&](int32_t y, int32_t x0, int32_t x1) {
+      for (int32_t x = x0; x < x1; ++x) expected[static_cast<size_t>(y - box.top)] |= uint64_t{1} << (x - box.left);
+    });
+    std::vector<uint64_t> masks(rows + 3, 0);
+    ASSERT_TRUE(OrConvexBits(corners.data(), corners.size(), box, box.left, box.top, masks.data()));
+    ASSERT_EQ(masks, expected) << "round " << round;
+  }
+  // Corners so far apart that an edge's slope is not finite are left to
+  // FillConvex.
+  const Vec2 steep[3] = {{0, 0}, {1e300, 1e-300}, {0, 8}};
+  std::vector<uint64_t> masks(8 + 3, 0);
+  EXPECT_FALSE(OrConvexBits(steep, 3, {0, 0, 64, 8}, 0, 0, masks.data()));
+  EXPECT_EQ(masks, std::vector<uint64_t>(8 + 3, 0));
 }
 
 } // namespace
