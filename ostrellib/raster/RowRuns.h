@@ -31,6 +31,10 @@ namespace ostrellib::raster {
 
 class RowRuns {
 public:
+  // Shapes go to ShapeBits where the processor allows it, unless told not
+  // to (tests of the other way).
+  explicit RowRuns(bool shapeBits = ShapeBitsAvailable()) : shapeBits_(shapeBits) {}
+
   // The widest box gathered as bits.
   static constexpr int32_t kBitWidth = 64;
 
@@ -88,7 +92,7 @@ public:
   // them.
   template <typename Span>
   void AddDisc(Vec2 centre, double r, Span& span) {
-    if (bits_ && ShapeBitsAvailable()) {
+    if (bits_ && shapeBits_) {
       OrDiscBits(centre, r, bounds_, left_, top_, masks_.data());
       return;
     }
@@ -99,7 +103,7 @@ public:
   // FillConvex gives them.
   template <typename Span>
   void AddConvex(const Vec2* points, size_t count, Span& span) {
-    if (bits_ && ShapeBitsAvailable() && OrConvexBits(points, count, bounds_, left_, top_, masks_.data())) {
+    if (bits_ && shapeBits_ && OrConvexBits(points, count, bounds_, left_, top_, masks_.data())) {
       return;
     }
     FillConvex(points, count, bounds_, [&](int32_t y, int32_t x0, int32_t x1) { Add(y, x0, x1, span); });
@@ -158,6 +162,7 @@ private:
   };
   std::vector<Run> rows_;
   std::vector<uint64_t> masks_;  // bit x - left_ of a row: pixel x
+  bool shapeBits_;
   bool bits_ = false;
   ScreenRect bounds_;
   int32_t top_ = 0;

@@ -72,31 +72,41 @@ TEST(RowRunsTest, HandsOnExactlyThePixelsAdded) {
   }
 }
 
+// The ways a gatherer takes whole shapes here: through ShapeBits where
+// the processor has it, and run by run everywhere.
+std::vector<bool> ShapeWays() {
+  if (ShapeBitsAvailable()) return {true, false};
+  return {false};
+}
+
 TEST(RowRunsTest, ADiscAddedWholeIsFillDiscsPixels) {
-  std::mt19937 random(1187);
-  std::uniform_real_distribution<double> unit(0, 1);
-  RowRuns runs;
-  int bitsRounds = 0;
-  for (int round = 0; round < 20000; ++round) {
-    const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
-    // Centres on grids of 1/2, 1/64 or anywhere (half-pixel centres put
-    // rows and ends exactly on pixel centres), in and around the box;
-    // radii from the hairline's half pixel to wider than the box.
-    const double grid = std::vector<double>{0.5, 1.0 / 64, 0.0}[round % 3];
-    auto snap = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
-    const Vec2 centre{snap(box.left - 8 + unit(random) * (box.right - box.left + 16)),
-                      snap(box.top - 8 + unit(random) * (box.bottom - box.top + 16))};
-    const double r = round % 5 == 0 ? 0.5 : snap(0.25 + unit(random) * (round % 7 == 0 ? 40 : 8));
-    Coverage expected(box);
-    FillDisc(centre, r, box, expected);
-    Coverage handed(box);
-    runs.Begin(box);
-    runs.AddDisc(centre, r, handed);
-    runs.Flush(handed);
-    ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round << ", radius " << r;
-    if (box.right - box.left <= RowRuns::kBitWidth) ++bitsRounds;
+  for (const bool shapeBits : ShapeWays()) {
+    SCOPED_TRACE(shapeBits ? "shape bits" : "run by run");
+    std::mt19937 random(1187);
+    std::uniform_real_distribution<double> unit(0, 1);
+    RowRuns runs(shapeBits);
+    int bitsRounds = 0;
+    for (int round = 0; round < 20000; ++round) {
+      const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
+      // Centres on grids of 1/2, 1/64 or anywhere (half-pixel centres put
+      // rows and ends exactly on pixel centres), in and around the box;
+      // radii from the hairline's half pixel to wider than the box.
+      const double grid = std::vector<double>{0.5, 1.0 / 64, 0.0}[round % 3];
+      auto snap = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+      const Vec2 centre{snap(box.left - 8 + unit(random) * (box.right - box.left + 16)),
+                        snap(box.top - 8 + unit(random) * (box.bottom - box.top + 16))};
+      const double r = round % 5 == 0 ? 0.5 : snap(0.25 + unit(random) * (round % 7 == 0 ? 40 : 8));
+      Coverage expected(box);
+      FillDisc(centre, r, box, expected);
+      Coverage handed(box);
+      runs.Begin(box);
+      runs.AddDisc(centre, r, handed);
+      runs.Flush(handed);
+      ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round << ", radius " << r;
+      if (box.right - box.left <= RowRuns::kBitWidth) ++bitsRounds;
+    }
+    EXPECT_GT(bitsRounds, 10000);
   }
-  EXPECT_GT(bitsRounds, 10000);
 }
 
 TEST(RowRunsTest, DiscBitsAreFillDiscRowsRuns) {
@@ -153,18 +163,21 @@ std::vector<Vec2> RandomConvex(std::mt19937& random, const ScreenRect& box, int 
 }
 
 TEST(RowRunsTest, AConvexPolygonAddedWholeIsFillConvexsPixels) {
-  std::mt19937 random(5563);
-  RowRuns runs;
-  for (int round = 0; round < 20000; ++round) {
-    const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
-    const std::vector<Vec2> corners = RandomConvex(random, box, round);
-    Coverage expected(box);
-    FillConvex(corners.data(), corners.size(), box, expected);
-    Coverage handed(box);
-    runs.Begin(box);
-    runs.AddConvex(corners.data(), corners.size(), handed);
-    runs.Flush(handed);
-    ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round;
+  for (const bool shapeBits : ShapeWays()) {
+    SCOPED_TRACE(shapeBits ? "shape bits" : "run by run");
+    std::mt19937 random(5563);
+    RowRuns runs(shapeBits);
+    for (int round = 0; round < 20000; ++round) {
+      const ScreenRect box = RandomBox(random, round % 4 == 0 ? kWidth : RowRuns::kBitWidth);
+      const std::vector<Vec2> corners = RandomConvex(random, box, round);
+      Coverage expected(box);
+      FillConvex(corners.data(), corners.size(), box, expected);
+      Coverage handed(box);
+      runs.Begin(box);
+      runs.AddConvex(corners.data(), corners.size(), handed);
+      runs.Flush(handed);
+      ASSERT_EQ(handed.Pixels(), expected.Pixels()) << "round " << round;
+    }
   }
 }
 
