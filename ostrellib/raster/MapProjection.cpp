@@ -21,8 +21,10 @@ double OrdinateOf(uint32_t latitude) {
   const double d = static_cast<double>(latitude & kGeoLatitudeMask) - kGeoEquator;
   const double distance = std::min(std::abs(d), static_cast<double>(kMercatorLatitudeLimit));
   const int32_t* t = MercatorTable();
-  const int i = std::min(static_cast<int>(distance / 65536), kMercatorTableSize - 2);
-  const double ordinate = t[i] + (static_cast<double>(t[i + 1]) - t[i]) * (distance - i * 65536.0) / 65536.0;
+  // Multiplying by 2^-16 is exact, as dividing by 2^16 is, and cheaper.
+  constexpr double kStep = 1.0 / 65536;
+  const int i = std::min(static_cast<int>(distance * kStep), kMercatorTableSize - 2);
+  const double ordinate = t[i] + (static_cast<double>(t[i + 1]) - t[i]) * (distance - i * 65536.0) * kStep;
   return d < 0 ? -ordinate : ordinate;
 }
 

@@ -33,6 +33,12 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
 // The same for a disc.
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span);
+// FillDisc's runs, with a call for every row that the disc spans inside the
+// clip, the rows without a pixel as empty runs (x0 >= x1): a caller that
+// takes an empty run without a test (a row's bits) saves a branch on the
+// end of a long computation, which the processor mostly cannot foresee.
+template <typename Span>
+void FillDiscRows(Vec2 centre, double r, const ScreenRect& clip, Span&& span);
 
 class Outline {
 public:
@@ -134,19 +140,30 @@ inline int32_t FirstRowFrom(double v, int32_t lo, int32_t hi) {
 
 } // namespace detail
 
-template <typename Span>
-void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&& span) {
-  constexpr size_t kMaxCorners = 16;
-  if (points == nullptr || count < 3 || count > kMaxCorners || clip.left >= clip.right) {
-    return;
-  }
-  // Each edge that is not level as x along its rows, formed once, and its
-  // upper and lower corners.
+namespace detail {
+
+constexpr size_t kMaxCorners = 16;
+
+// A convex polygon made ready to fill: each edge that is not level as x
+// along its rows, formed once, with its upper and lower corners; the rows
+// [ys, ye) it spans inside the clip, and each corner's row.
+struct ConvexRows {
   struct Edge {
     double x, slope;
     size_t upper, lower;
   };
   Edge edges[kMaxCorners];
+  size_t edgeCount = 0;
+  int32_t cornerRows[kMaxCorners];
+  int32_t ys = 0;
+  int32_t ye = 0;
+};
+
+// False when the polygon covers no row of the clip (or cannot be filled).
+inline bool SetUpConvex(const Vec2* points, size_t count, const ScreenRect& clip, ConvexRows& out) {
+  if (points == nullptr || count < 3 || count > kMaxCorners || clip.left >= clip.right) {
+    return false;
+  }
   size_t n = 0;
   double top = points[0].y;
   double bottom = points[0].y;
@@ -155,7 +172,7 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
     const Vec2& a = points[i];
     const Vec2& b = points[j];
     if (!std::isfinite(a.x) || !std::isfinite(a.y)) {
-      return;
+      return false;
     }
     top = std::min(top, a.y);
     bottom = std::max(bottom, a.y);
@@ -163,23 +180,39 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
       const Vec2& upper = a.y < b.y ? a : b;
       const Vec2& lower = a.y < b.y ? b : a;
       const double slope = (lower.x - upper.x) / (lower.y - upper.y);
-      edges[n++] = {upper.x - upper.y * slope, slope, a.y < b.y ? i : j, a.y < b.y ? j : i};
+      out.edges[n++] = {upper.x - upper.y * slope, slope, a.y < b.y ? i : j, a.y < b.y ? j : i};
     }
   }
-  int32_t ys = 0;
-  int32_t ye = 0;
-  if (!detail::RowRange(top, bottom, clip, ys, ye)) {
-    return;
+  out.edgeCount = n;
+  if (!RowRange(top, bottom, clip, out.ys, out.ye)) {
+    return false;
   }
   // An edge crosses the rows whose centre lies from its upper corner down
   // to above its lower one: from the first row at or below the one corner
-  // to the first at or below the other. Between consecutive corners' rows
-  // the same edges cross every row, so each band's rows run without
-  // testing edges.
-  int32_t cornerRows[kMaxCorners];
+  // to the first at or below the other.
   for (size_t i = 0; i < count; ++i) {
-    cornerRows[i] = detail::FirstRowFrom(points[i].y, ys, ye);
+    out.cornerRows[i] = FirstRowFrom(points[i].y, out.ys, out.ye);
   }
+  return true;
+}
+
+} // namespace detail
+
+template <typename Span>
+void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&& span) {
+  using detail::kMaxCorners;
+  using Edge = detail::ConvexRows::Edge;
+  detail::ConvexRows rows;
+  if (!detail::SetUpConvex(points, count, clip, rows)) {
+    return;
+  }
+  const auto& edges = rows.edges;
+  const size_t n = rows.edgeCount;
+  const int32_t* cornerRows = rows.cornerRows;
+  const int32_t ys = rows.ys;
+  const int32_t ye = rows.ye;
+  // Between consecutive corners' rows the same edges cross every row, so
+  // each band's rows run without testing edges.
   int32_t bounds[kMaxCorners + 1];
   std::copy(cornerRows, cornerRows + count, bounds);
   bounds[count] = ye;
@@ -270,6 +303,15 @@ void FillConvex(const Vec2* points, size_t count, const ScreenRect& clip, Span&&
 
 template <typename Span>
 void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
+  FillDiscRows(centre, r, clip, [&span](int32_t y, int32_t x0, int32_t x1) {
+    if (x0 < x1) {
+      span(y, x0, x1);
+    }
+  });
+}
+
+template <typename Span>
+void FillDiscRows(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
   if (!(r > 0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || clip.left >= clip.right) {
     return;
   }
@@ -292,18 +334,15 @@ void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
     const __m128d dx = _mm_sqrt_pd(_mm_max_pd(_mm_sub_pd(rr, _mm_mul_pd(dy, dy)), _mm_setzero_pd()));
     const __m128i x0 = detail::CeilWithin2(_mm_sub_pd(_mm_sub_pd(cx, dx), half), lo, hi);
     const __m128i x1 = detail::CeilWithin2(_mm_sub_pd(_mm_add_pd(cx, dx), half), lo, hi);
-    if (detail::Lane0(x0) < detail::Lane0(x1)) {
-      span(y, detail::Lane0(x0), detail::Lane0(x1));
-    }
-    if (detail::Lane1(x0) < detail::Lane1(x1)) {
-      span(y + 1, detail::Lane1(x0), detail::Lane1(x1));
-    }
+    span(y, detail::Lane0(x0), detail::Lane0(x1));
+    span(y + 1, detail::Lane1(x0), detail::Lane1(x1));
   }
 #endif
   for (; y < ye; ++y) {
     const double dy = y + 0.5 - centre.y;
     const double dx = std::sqrt(std::max(0.0, r * r - dy * dy));
-    detail::EmitRun(y, centre.x - dx, centre.x + dx, clip, span);
+    span(y, detail::CeilWithin(centre.x - dx - 0.5, clip.left, clip.right),
+         detail::CeilWithin(centre.x + dx - 0.5, clip.left, clip.right));
   }
 }
 

@@ -67,11 +67,40 @@ ScreenRect RasterPainter::FrameClip(const ScreenRect& clip) const {
           std::min(clip.bottom, static_cast<int32_t>(renderer_.height))};
 }
 
+namespace {
+
+// [p, p + n) set to c for 1 <= n <= 16: two stores, which overlap unless n
+// is a power of two.
+inline void FillShortRun(uint16_t* p, size_t n, uint16_t c) {
+  if (n >= 4) {
+    const uint64_t four = uint64_t{c} * 0x0001000100010001u;
+    uint16_t* end = p + n;
+    if (n >= 8) {
+      std::memcpy(p, &four, 8);
+      std::memcpy(p + 4, &four, 8);
+      std::memcpy(end - 8, &four, 8);
+      std::memcpy(end - 4, &four, 8);
+    } else {
+      std::memcpy(p, &four, 8);
+      std::memcpy(end - 4, &four, 8);
+    }
+    return;
+  }
+  p[0] = c;
+  p[n - 1] = c;
+  p[n / 2] = c;
+}
+
+} // namespace
+
 void RasterPainter::Span(int32_t y, int32_t x0, int32_t x1, uint16_t colour, uint8_t weight) {
+  if (x1 <= x0) {
+    return;
+  }
   const size_t row = renderer_.RowOffset(static_cast<uint32_t>(y)) + static_cast<size_t>(x0);
   // Lines are mostly short opaque runs: written here without a call.
   if (weight >= 16 && renderer_.opacity == nullptr && x1 - x0 <= 16) {
-    std::fill(renderer_.pixels + row, renderer_.pixels + row + (x1 - x0), colour);
+    FillShortRun(renderer_.pixels + row, static_cast<size_t>(x1 - x0), colour);
     return;
   }
   graphic::FillSpan565(renderer_.pixels + row, renderer_.opacity != nullptr ? renderer_.opacity + row : nullptr,
@@ -137,6 +166,19 @@ void RasterPainter::Blit(int32_t x, int32_t y, const Image& image, uint8_t weigh
     const size_t row = renderer_.RowOffset(static_cast<uint32_t>(ty));
     uint16_t* p = renderer_.pixels + row;
     uint8_t* o = renderer_.opacity != nullptr ? renderer_.opacity + row : nullptr;
+    if (o == nullptr) {
+      // Without an opacity plane a pixel is the blend of its own, as a span
+      // of one pixel would be written, without a call for each.
+      for (int64_t tx = xs; tx < xe; ++tx) {
+        const size_t s = sourceRow + static_cast<size_t>(tx - x);
+        const uint8_t w = image.frameAlpha != nullptr
+                              ? static_cast<uint8_t>(graphic::AlphaToWeight(uint32_t{image.frameAlpha[s]} << 24) *
+                                                     weight / 16)
+                              : weight;
+        p[tx] = graphic::BlendRgb565(w, image.framePixels[s], p[tx]);
+      }
+      continue;
+    }
     for (int64_t tx = xs; tx < xe; ++tx) {
       const size_t s = sourceRow + static_cast<size_t>(tx - x);
       uint8_t w = weight;
@@ -507,16 +549,30 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
 void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& clip) {
   // Pens are opaque, so a pixel that two parts cover takes the same colour
   // twice: the parts' runs are gathered and written merged.
-  const ScreenRect c = FrameClip(clip);
+  // The parts are filled within the box they lie in, which is the narrow
+  // box that the runs are gathered in when the line is short.
+  const ScreenRect c = StrokeBounds(line_.points.data(), line_.points.size(), r, FrameClip(clip));
   if (c.left >= c.right || c.top >= c.bottom) {
     return;
   }
-  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  // The gathered runs are never empty, mostly short, and written here
+  // without a call when the frame has no opacity plane.
+  const bool plain = renderer_.opacity == nullptr;
+  auto write = [&](int32_t y, int32_t x0, int32_t x1) {
+    if (plain && x1 - x0 <= 16) {
+      FillShortRun(renderer_.pixels + renderer_.RowOffset(static_cast<uint32_t>(y)) + x0,
+                   static_cast<size_t>(x1 - x0), colour);
+      return;
+    }
+    Span(y, x0, x1, colour, 16);
+  };
   auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
-  runs_.Begin(c.top, c.bottom);
+  runs_.Begin(c);
   size_t start = 0;
   for (const size_t end : line_.pieceEnds) {
-    FillStrokePiece(line_.points.data() + start, line_.segments.data() + start, end - start, r, c, gather);
+    FillStrokePiece(line_.points.data() + start, line_.segments.data() + start, end - start, r, c, gather,
+                    [&](Vec2 centre) { runs_.AddDisc(centre, r, write); },
+                    [&](const Vec2* corners) { runs_.AddConvex(corners, 4, write); });
     start = end;
   }
   runs_.Flush(write);

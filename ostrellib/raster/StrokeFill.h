@@ -32,13 +32,26 @@ struct LineSegment {
   double normalY = 0;
 };
 
-// Calls span(y, x0, x1) for runs (which may overlap) whose union is the
-// pixels inside the clip of the rectangles of half-width r > 0 of the
+// Calls span(y, x0, x1) for runs (which may overlap, and some of which are
+// empty: x0 >= x1) whose union is the pixels inside the clip of the rectangles of half-width r > 0 of the
 // segments from points[i] to points[i + 1] (those of non-zero length) and
 // of the discs of radius r at every point.
 template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span);
+// The same with each disc handed to disc(centre), which adds the runs that
+// FillDiscRows(centre, r, clip, span) would, and each rectangle filled
+// whole to quad(corners), which adds those of FillConvex(corners, 4, clip,
+// span).
+template <typename Span, typename Disc, typename Quad>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span, Disc&& disc, Quad&& quad);
+
+// The part of the clip that every pixel of a line of half-width r > 0
+// through these points lies in: the points' box widened by the radius and a
+// pixel more than any rounding needs. The whole clip when a point is not
+// finite.
+ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip);
 
 namespace detail {
 
@@ -76,51 +89,98 @@ inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment&
   return false;
 }
 
-// The rectangle `quad` of the segment a-b within the boxes of its two
+// The first integer above v: floor(v) + 1, held to [lo, hi] (lo <= hi),
+// for v well inside int32_t's range.
+inline int32_t AboveWithin(double v, int32_t lo, int32_t hi) {
+  const int32_t t = static_cast<int32_t>(v);
+  return std::clamp(t + (t > v ? 0 : 1), lo, hi);
+}
+
+// The rectangle `corners` of the segment a-b within the boxes of its two
 // slivers (the points of the rectangle at least h from its centre line,
 // where h is how far from the line the end discs still meet) that hold a
-// pixel centre; false, and nothing filled, when a box is too large to test
-// its centres one by one.
-template <typename Span>
-bool FillSegmentSlivers(const Vec2 (&quad)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
-                        const ScreenRect& clip, Span& span) {
+// pixel centre; the whole rectangle (to quad) when a box is too large to
+// test its centres one by one. The points lie within kSliverReach, so the boxes'
+// ends convert to int32_t as they are. Most boxes hold no row's centre, and
+// are left before their columns are worked out.
+template <typename Span, typename Quad>
+void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
+                        const ScreenRect& clip, Span& span, Quad& quad) {
   constexpr int64_t kMostTested = 16;
   const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
   const double outer = r + kSliverMargin;
   constexpr double kSides[2] = {1.0, -1.0};
-  ScreenRect boxes[2];
   for (int k = 0; k < 2; ++k) {
     const double nx = segment.normalX * kSides[k];
     const double ny = segment.normalY * kSides[k];
-    const double x0 = std::min(a.x, b.x) + std::min(nx * h, nx * outer);
-    const double x1 = std::max(a.x, b.x) + std::max(nx * h, nx * outer);
-    const double y0 = std::min(a.y, b.y) + std::min(ny * h, ny * outer);
-    const double y1 = std::max(a.y, b.y) + std::max(ny * h, ny * outer);
     // The pixels whose centres lie in the box, held to the clip.
-    ScreenRect& box = boxes[k];
-    box = {std::max(clip.left, static_cast<int32_t>(std::ceil(x0 - 0.5 - kSliverMargin))),
-           std::max(clip.top, static_cast<int32_t>(std::ceil(y0 - 0.5 - kSliverMargin))),
-           std::min(clip.right, static_cast<int32_t>(std::floor(x1 - 0.5 + kSliverMargin)) + 1),
-           std::min(clip.bottom, static_cast<int32_t>(std::floor(y1 - 0.5 + kSliverMargin)) + 1)};
-    if (box.left < box.right && box.top < box.bottom &&
-        int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
-      return false;
+    ScreenRect box;
+    box.top = CeilWithin(std::min(a.y, b.y) + std::min(ny * h, ny * outer) - 0.5 - kSliverMargin, clip.top,
+                         clip.bottom);
+    box.bottom = AboveWithin(std::max(a.y, b.y) + std::max(ny * h, ny * outer) - 0.5 + kSliverMargin, clip.top,
+                             clip.bottom);
+    if (box.top >= box.bottom) {
+      continue;
+    }
+    box.left = CeilWithin(std::min(a.x, b.x) + std::min(nx * h, nx * outer) - 0.5 - kSliverMargin, clip.left,
+                          clip.right);
+    box.right = AboveWithin(std::max(a.x, b.x) + std::max(nx * h, nx * outer) - 0.5 + kSliverMargin, clip.left,
+                            clip.right);
+    if (box.left >= box.right) {
+      continue;
+    }
+    if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
+      quad(corners);
+      return;
+    }
+    if (SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
+      FillConvex(corners, 4, box, span);
     }
   }
-  for (int k = 0; k < 2; ++k) {
-    const ScreenRect& box = boxes[k];
-    if (box.left < box.right && box.top < box.bottom && SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
-      FillConvex(quad, 4, box, span);
-    }
-  }
-  return true;
 }
 
 } // namespace detail
 
+inline ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip) {
+  if (count == 0) {
+    return {clip.left, clip.top, clip.left, clip.top};
+  }
+  double minX = points[0].x;
+  double maxX = points[0].x;
+  double minY = points[0].y;
+  double maxY = points[0].y;
+  for (size_t i = 0; i < count; ++i) {
+    const Vec2 p = points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+      return clip;
+    }
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const double reach = r + 1;
+  // Held to the clip before converting: lines may lie far beyond any frame.
+  auto within = [](double v, int32_t lo, int32_t hi) {
+    return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+  };
+  const int32_t left = within(std::floor(minX - reach), clip.left, clip.right);
+  const int32_t top = within(std::floor(minY - reach), clip.top, clip.bottom);
+  return {left, top, within(std::ceil(maxX + reach), left, clip.right),
+          within(std::ceil(maxY + reach), top, clip.bottom)};
+}
+
 template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span) {
+  FillStrokePiece(
+      points, segments, count, r, clip, span, [&](Vec2 centre) { FillDiscRows(centre, r, clip, span); },
+      [&](const Vec2* corners) { FillConvex(corners, 4, clip, span); });
+}
+
+template <typename Span, typename Disc, typename Quad>
+void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
+                     const ScreenRect& clip, Span&& span, Disc&& disc, Quad&& quad) {
   // Slivers only where the ends' discs meet well inside the rectangle:
   // segments at most half the radius long.
   const bool slivers = r >= 0.25 && r < detail::kMaxSliverRadius;
@@ -131,13 +191,14 @@ void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t cou
       const Vec2 b = points[i + 1];
       const double nx = segment.normalX * r;
       const double ny = segment.normalY * r;
-      const Vec2 quad[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-      if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b) ||
-          !detail::FillSegmentSlivers(quad, a, b, segment, r, clip, span)) {
-        FillConvex(quad, 4, clip, span);
+      const Vec2 corners[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+      if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b)) {
+        quad(corners);
+      } else {
+        detail::FillSegmentSlivers(corners, a, b, segment, r, clip, span, quad);
       }
     }
-    FillDisc(points[i], r, clip, span);
+    disc(points[i]);
   }
 }
 

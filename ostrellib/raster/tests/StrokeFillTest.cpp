@@ -1,5 +1,6 @@
 // A wide line's pixels filled with its short segments' rectangles cut to
-// their slivers are the same pixels as with every rectangle filled whole.
+// their slivers are the same pixels as with every rectangle filled whole,
+// and lie in the box that StrokeBounds gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,15 +16,28 @@ namespace {
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 40;
 
-// Which pixels of the frame the runs cover.
+// Which pixels of the frame the runs cover (an empty run none).
 class Coverage {
 public:
   Coverage() : pixels_(kWidth * kHeight, 0) {}
   void operator()(int32_t y, int32_t x0, int32_t x1) {
-    ASSERT_TRUE(y >= 0 && y < kHeight && x0 >= 0 && x0 < x1 && x1 <= kWidth) << y << ": " << x0 << ", " << x1;
+    ASSERT_TRUE(y >= 0 && y < kHeight && x0 >= 0 && x0 <= kWidth && x1 >= 0 && x1 <= kWidth)
+        << y << ": " << x0 << ", " << x1;
     for (int32_t x = x0; x < x1; ++x) pixels_[static_cast<size_t>(y * kWidth + x)] = 1;
   }
   const std::vector<uint8_t>& Pixels() const { return pixels_; }
+  // Whether every pixel covered lies in the box.
+  bool Within(const ScreenRect& box) const {
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        if (pixels_[static_cast<size_t>(y * kWidth + x)] != 0 &&
+            (x < box.left || x >= box.right || y < box.top || y >= box.bottom)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
   size_t Count() const {
     size_t n = 0;
     for (const uint8_t p : pixels_) n += p;
@@ -94,6 +108,9 @@ TEST(StrokeFillTest, ShortSegmentsCoverTheSamePixelsAsWholeRectangles) {
     Coverage cut;
     FillStrokePiece(points.data(), segments.data(), points.size(), r, clip, cut);
     ASSERT_EQ(cut.Pixels(), whole.Pixels()) << "round " << round << ", radius " << r;
+    // The box the line is gathered in holds all of it.
+    const ScreenRect bounds = StrokeBounds(points.data(), points.size(), r, clip);
+    ASSERT_TRUE(whole.Within(bounds)) << "round " << round << ", radius " << r;
     covered += whole.Count();
   }
   EXPECT_GT(covered, 300000u);
