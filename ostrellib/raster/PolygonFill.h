@@ -138,10 +138,6 @@ inline int32_t FirstRowFrom(double v, int32_t lo, int32_t hi) {
   return y;
 }
 
-} // namespace detail
-
-namespace detail {
-
 constexpr size_t kMaxCorners = 16;
 
 // A convex polygon made ready to fill: each edge that is not level as x

@@ -69,8 +69,8 @@ ScreenRect RasterPainter::FrameClip(const ScreenRect& clip) const {
 
 namespace {
 
-// [p, p + n) set to c for 1 <= n <= 16: two stores, which overlap unless n
-// is a power of two.
+// [p, p + n) set to c for 1 <= n <= 16: from four pixels on, stores of four
+// pixels at both ends (overlapping where they meet), below that one by one.
 inline void FillShortRun(uint16_t* p, size_t n, uint16_t c) {
   if (n >= 4) {
     const uint64_t four = uint64_t{c} * 0x0001000100010001u;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "ostrellib/graphic/ScreenRect.h"
-#include "ostrellib/raster/ShapeBits.h"
 #include "ostrellib/raster/PolygonFill.h"
+#include "ostrellib/raster/ShapeBits.h"
 
 namespace ostrellib::raster {
 

@@ -33,9 +33,10 @@ struct LineSegment {
 };
 
 // Calls span(y, x0, x1) for runs (which may overlap, and some of which are
-// empty: x0 >= x1) whose union is the pixels inside the clip of the rectangles of half-width r > 0 of the
-// segments from points[i] to points[i + 1] (those of non-zero length) and
-// of the discs of radius r at every point.
+// empty: x0 >= x1) whose union is the pixels inside the clip of the
+// rectangles of half-width r > 0 of the segments from points[i] to
+// points[i + 1] (those of non-zero length) and of the discs of radius r at
+// every point.
 template <typename Span>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span);
@@ -100,9 +101,9 @@ inline int32_t AboveWithin(double v, int32_t lo, int32_t hi) {
 // slivers (the points of the rectangle at least h from its centre line,
 // where h is how far from the line the end discs still meet) that hold a
 // pixel centre; the whole rectangle (to quad) when a box is too large to
-// test its centres one by one. The points lie within kSliverReach, so the boxes'
-// ends convert to int32_t as they are. Most boxes hold no row's centre, and
-// are left before their columns are worked out.
+// test its centres one by one. The points lie within kSliverReach, so the
+// boxes' ends convert to int32_t as they are. Most boxes hold no row's
+// centre, and are left before their columns are worked out.
 template <typename Span, typename Quad>
 void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
                         const ScreenRect& clip, Span& span, Quad& quad) {
