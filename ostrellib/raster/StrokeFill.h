@@ -90,11 +90,15 @@ inline bool SliverHoldsACentre(const ScreenRect& box, Vec2 a, const LineSegment&
   return false;
 }
 
-// The first integer above v: floor(v) + 1, held to [lo, hi] (lo <= hi),
-// for v well inside int32_t's range.
-inline int32_t AboveWithin(double v, int32_t lo, int32_t hi) {
+// ceil(v), and the first integer above v (floor(v) + 1), for v well inside
+// int32_t's range.
+inline int32_t CeilOf(double v) {
   const int32_t t = static_cast<int32_t>(v);
-  return std::clamp(t + (t > v ? 0 : 1), lo, hi);
+  return t + (t < v ? 1 : 0);
+}
+inline int32_t AboveOf(double v) {
+  const int32_t t = static_cast<int32_t>(v);
+  return t + (t > v ? 0 : 1);
 }
 
 // The rectangle `corners` of the segment a-b within the boxes of its two
@@ -116,18 +120,16 @@ void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegm
     const double ny = segment.normalY * kSides[k];
     // The pixels whose centres lie in the box, held to the clip.
     ScreenRect box;
-    box.top = CeilWithin(std::min(a.y, b.y) + std::min(ny * h, ny * outer) - 0.5 - kSliverMargin, clip.top,
-                         clip.bottom);
-    box.bottom = AboveWithin(std::max(a.y, b.y) + std::max(ny * h, ny * outer) - 0.5 + kSliverMargin, clip.top,
-                             clip.bottom);
+    box.top = CeilOf(std::min(a.y, b.y) + std::min(ny * h, ny * outer) - 0.5 - kSliverMargin);
+    box.bottom = AboveOf(std::max(a.y, b.y) + std::max(ny * h, ny * outer) - 0.5 + kSliverMargin);
     if (box.top >= box.bottom) {
       continue;
     }
-    box.left = CeilWithin(std::min(a.x, b.x) + std::min(nx * h, nx * outer) - 0.5 - kSliverMargin, clip.left,
-                          clip.right);
-    box.right = AboveWithin(std::max(a.x, b.x) + std::max(nx * h, nx * outer) - 0.5 + kSliverMargin, clip.left,
-                            clip.right);
-    if (box.left >= box.right) {
+    box.left = CeilOf(std::min(a.x, b.x) + std::min(nx * h, nx * outer) - 0.5 - kSliverMargin);
+    box.right = AboveOf(std::max(a.x, b.x) + std::max(nx * h, nx * outer) - 0.5 + kSliverMargin);
+    box = {std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+           std::min(box.bottom, clip.bottom)};
+    if (box.left >= box.right || box.top >= box.bottom) {
       continue;
     }
     if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
