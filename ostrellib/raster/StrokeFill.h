@@ -101,7 +101,21 @@ inline int32_t AboveOf(double v) {
   return t + (t > v ? 0 : 1);
 }
 
-// The rectangle `corners` of the segment a-b within the boxes of its two
+// The corners of the rectangle of half-width r of the segment a-b, as the
+// line's rectangles are filled.
+struct SegmentCorners {
+  Vec2 points[4];
+  SegmentCorners(Vec2 a, Vec2 b, const LineSegment& segment, double r) {
+    const double nx = segment.normalX * r;
+    const double ny = segment.normalY * r;
+    points[0] = {a.x + nx, a.y + ny};
+    points[1] = {b.x + nx, b.y + ny};
+    points[2] = {b.x - nx, b.y - ny};
+    points[3] = {a.x - nx, a.y - ny};
+  }
+};
+
+// The rectangle of the segment a-b within the boxes of its two
 // slivers (the points of the rectangle at least h from its centre line,
 // where h is how far from the line the end discs still meet) that hold a
 // pixel centre; the whole rectangle (to quad) when a box is too large to
@@ -109,8 +123,8 @@ inline int32_t AboveOf(double v) {
 // boxes' ends convert to int32_t as they are. Most boxes hold no row's
 // centre, and are left before their columns are worked out.
 template <typename Span, typename Quad>
-void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegment& segment, double r,
-                        const ScreenRect& clip, Span& span, Quad& quad) {
+void FillSegmentSlivers(Vec2 a, Vec2 b, const LineSegment& segment, double r, const ScreenRect& clip, Span& span,
+                        Quad& quad) {
   constexpr int64_t kMostTested = 16;
   const double h = std::sqrt(r * r - segment.length * segment.length / 4) - kSliverMargin;
   const double outer = r + kSliverMargin;
@@ -133,11 +147,11 @@ void FillSegmentSlivers(const Vec2 (&corners)[4], Vec2 a, Vec2 b, const LineSegm
       continue;
     }
     if (int64_t{box.right - box.left} * (box.bottom - box.top) > kMostTested) {
-      quad(corners);
+      quad(SegmentCorners(a, b, segment, r).points);
       return;
     }
     if (SliverHoldsACentre(box, a, segment, kSides[k], h, outer)) {
-      FillConvex(corners, 4, box, span);
+      FillConvex(SegmentCorners(a, b, segment, r).points, 4, box, span);
     }
   }
 }
@@ -192,13 +206,10 @@ void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t cou
     if (i + 1 < count && segment.length > 0) {
       const Vec2 a = points[i];
       const Vec2 b = points[i + 1];
-      const double nx = segment.normalX * r;
-      const double ny = segment.normalY * r;
-      const Vec2 corners[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
       if (!slivers || 2 * segment.length > r || !detail::WithinSliverReach(a) || !detail::WithinSliverReach(b)) {
-        quad(corners);
+        quad(detail::SegmentCorners(a, b, segment, r).points);
       } else {
-        detail::FillSegmentSlivers(corners, a, b, segment, r, clip, span, quad);
+        detail::FillSegmentSlivers(a, b, segment, r, clip, span, quad);
       }
     }
     disc(points[i]);
