@@ -88,7 +88,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_
   export XDG_RUNTIME_DIR=$runtime
 fi
 
-# The demo update server on a free port.
+# The demo update server on a free port. Each file that a background
+# program writes and this script reads is emptied here first: the shell
+# opens a background command's redirections in the new process, which on a
+# busy machine may not have run yet when the file is first read (missing,
+# or still holding the last run's words).
+: > "$demo/server.out"
 "$server" "$catalogue" 0 > "$demo/server.out" &
 server_pid=$!
 started+=("$server_pid")
@@ -138,7 +143,7 @@ PY
 if [ -n "$headless" ]; then
   # The virtual display: Xvfb picks a free display number and writes it when
   # it is ready; it takes no TCP connections.
-  rm -f "$demo/display"
+  : > "$demo/display"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3> "$demo/display" 2> "$demo/xvfb.log" &
   started+=("$!")
   display=
@@ -181,6 +186,7 @@ if [ -n "$headless" ]; then
   # The VNC server of that display, on 127.0.0.1 only (no IPv6, no other
   # interface), without a password: only this machine's users reach it. It
   # takes the first free port from 5900 on and says which.
+  : > "$demo/x11vnc.out"
   x11vnc -display "$DISPLAY" -localhost -noipv6 -nopw -forever -shared > "$demo/x11vnc.out" 2> "$demo/x11vnc.log" &
   started+=("$!")
   vnc_port=
