@@ -124,6 +124,15 @@ inline bool RowRange(double top, double bottom, const ScreenRect& clip, int32_t&
   return ys < ye;
 }
 
+// The rows [ys, ye) of a disc inside the clip: false when it has none or
+// cannot be filled.
+inline bool DiscRowRange(Vec2 centre, double r, const ScreenRect& clip, int32_t& ys, int32_t& ye) {
+  if (!(r > 0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || clip.left >= clip.right) {
+    return false;
+  }
+  return RowRange(centre.y - r, centre.y + r, clip, ys, ye);
+}
+
 // The first row of [lo, hi) whose centre y + 0.5 is at or below v (finite),
 // hi when none is. v - 0.5 may round, so the row found from it is settled
 // on the exact test.
@@ -308,12 +317,9 @@ void FillDisc(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
 
 template <typename Span>
 void FillDiscRows(Vec2 centre, double r, const ScreenRect& clip, Span&& span) {
-  if (!(r > 0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || clip.left >= clip.right) {
-    return;
-  }
   int32_t ys = 0;
   int32_t ye = 0;
-  if (!detail::RowRange(centre.y - r, centre.y + r, clip, ys, ye)) {
+  if (!detail::DiscRowRange(centre, r, clip, ys, ye)) {
     return;
   }
   int32_t y = ys;

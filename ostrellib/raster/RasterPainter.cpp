@@ -93,7 +93,8 @@ inline void FillShortRun(uint16_t* p, size_t n, uint16_t c) {
 
 } // namespace
 
-void RasterPainter::Span(int32_t y, int32_t x0, int32_t x1, uint16_t colour, uint8_t weight) {
+// Inline: a wide line's runs come here by the hundred thousand a frame.
+inline void RasterPainter::Span(int32_t y, int32_t x0, int32_t x1, uint16_t colour, uint8_t weight) {
   if (x1 <= x0) {
     return;
   }
@@ -555,17 +556,7 @@ void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& cl
   if (c.left >= c.right || c.top >= c.bottom) {
     return;
   }
-  // The gathered runs are never empty, mostly short, and written here
-  // without a call when the frame has no opacity plane.
-  const bool plain = renderer_.opacity == nullptr;
-  auto write = [&](int32_t y, int32_t x0, int32_t x1) {
-    if (plain && x1 - x0 <= 16) {
-      FillShortRun(renderer_.pixels + renderer_.RowOffset(static_cast<uint32_t>(y)) + x0,
-                   static_cast<size_t>(x1 - x0), colour);
-      return;
-    }
-    Span(y, x0, x1, colour, 16);
-  };
+  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
   auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
   runs_.Begin(c);
   size_t start = 0;

@@ -59,12 +59,9 @@ bool ShapeBitsAvailable() {
 // up but not from x1 up, and a vector shift by 64 gives 0.
 __attribute__((target("avx2"))) void OrDiscBits(Vec2 centre, double r, const ScreenRect& clip, int32_t left,
                                                 int32_t top, uint64_t* masks) {
-  if (!(r > 0) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || clip.left >= clip.right) {
-    return;
-  }
   int32_t ys = 0;
   int32_t ye = 0;
-  if (!detail::RowRange(centre.y - r, centre.y + r, clip, ys, ye)) {
+  if (!detail::DiscRowRange(centre, r, clip, ys, ye)) {
     return;
   }
   const __m256d cx = _mm256_set1_pd(centre.x);
