@@ -182,6 +182,15 @@ public:
   virtual void DrawSidePolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, uint32_t side,
                                 int32_t width, const uint32_t* references, uint32_t referenceCount,
                                 uint32_t kindWord, const ScreenRect& clip, bool mapSideFlag) = 0;
+
+  // ---- Held lines ------------------------------------------------------------
+  // From BeginLineBatch to EndLineBatch a painter may hold its lines back
+  // and draw them together, in any way that leaves the frame as if each
+  // had been drawn in turn; any other drawing call draws the held lines
+  // first, and EndLineBatch draws what is still held. The map frame's
+  // display list, thousands of roads, is drawn between them.
+  virtual void BeginLineBatch() {}
+  virtual void EndLineBatch() {}
 };
 
 }  // namespace ostrellib::graphic

@@ -54,10 +54,14 @@ RasterPainter::RasterPainter(graphic::FontService* fonts, graphic::FontTable tab
     : fonts_(fonts), table_(std::move(table)) {}
 
 bool RasterPainter::Attach(uint16_t* pixels, uint8_t* opacity, uint32_t width, uint32_t height, uint8_t bottomUp) {
+  DrawHeldLines();
   return renderer_.Attach(pixels, opacity, width, height, bottomUp);
 }
 
-void RasterPainter::Detach() { renderer_.Detach(); }
+void RasterPainter::Detach() {
+  DrawHeldLines();
+  renderer_.Detach();
+}
 
 ScreenRect RasterPainter::FrameClip(const ScreenRect& clip) const {
   if (!renderer_.IsAttached()) {
@@ -109,6 +113,7 @@ inline void RasterPainter::Span(int32_t y, int32_t x0, int32_t x1, uint16_t colo
 }
 
 void RasterPainter::FillOutline(const Outline& outline, uint16_t colour, const ScreenRect& clip) {
+  DrawHeldLines();
   outline.Fill(FrameClip(clip), [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); });
 }
 
@@ -136,12 +141,14 @@ bool PaintOpaque(graphic::Renderer& r, int32_t x0, int32_t y0, int32_t x1, int32
 } // namespace
 
 bool RasterPainter::ClearRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  DrawHeldLines();
   const ScreenRect c = FrameClip({x0, y0, x1, y1});
   // Cleared pixels count as not drawn yet.
   return c.left < c.right && c.top < c.bottom && PaintOpaque(renderer_, c.left, c.top, c.right, c.bottom, background_, 0);
 }
 
 bool RasterPainter::FillRect565(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
+  DrawHeldLines();
   const ScreenRect c = FrameClip({x0, y0, x1, y1});
   return c.left < c.right && c.top < c.bottom && PaintOpaque(renderer_, c.left, c.top, c.right, c.bottom, colour, 16);
 }
@@ -149,11 +156,13 @@ bool RasterPainter::FillRect565(int32_t x0, int32_t y0, int32_t x1, int32_t y1, 
 void RasterPainter::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t fill,
                              uint16_t borderWidth, uint32_t border, const ScreenRect& clip, bool topEdge,
                              bool bottomEdge, bool leftEdge, bool rightEdge) {
+  DrawHeldLines();
   renderer_.FillRect(border, fill, left, top, right, bottom, borderWidth, &clip, topEdge, bottomEdge, leftEdge,
                      rightEdge);
 }
 
 void RasterPainter::Blit(int32_t x, int32_t y, const Image& image, uint8_t weight, const ScreenRect& clip) {
+  DrawHeldLines();
   if (image.framePixels == nullptr || image.width == 0 || weight == 0) {
     return;
   }
@@ -198,6 +207,7 @@ void RasterPainter::DrawBitmap(int32_t x, int32_t y, const Image* image, const S
 }
 
 void RasterPainter::PutPixel(int32_t x, int32_t y, uint32_t colour, const ScreenRect& clip) {
+  DrawHeldLines();
   const ScreenRect c = FrameClip(clip);
   if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
     Span(y, x, x + 1, Rgb888ToRgb565(colour), graphic::AlphaToWeight(colour));
@@ -205,6 +215,7 @@ void RasterPainter::PutPixel(int32_t x, int32_t y, uint32_t colour, const Screen
 }
 
 void RasterPainter::BlendRow(int32_t y, uint16_t colour, uint32_t weight, const ScreenRect& clip) {
+  DrawHeldLines();
   const ScreenRect c = FrameClip(clip);
   if (y >= c.top && y < c.bottom && c.left < c.right) {
     Span(y, c.left, c.right, colour, static_cast<uint8_t>(std::min<uint32_t>(weight, 16)));
@@ -512,6 +523,8 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
     ShiftLine(sideShift);
   }
   MeasureSegments();
+  line_.box = BoxOfPoints(line_.points.data(), line_.points.size());
+  lineHeld_ = false;
   if (outline != 0 && outerWidth > innerWidth) {
     StrokePieces(HalfWidth(outerWidth), outline, clip);
   }
@@ -548,25 +561,87 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
 }
 
 void RasterPainter::StrokePieces(double r, uint16_t colour, const ScreenRect& clip) {
+  const ScreenRect c = StrokeBounds(line_.box, r, FrameClip(clip));
+  if (c.left >= c.right || c.top >= c.bottom) {
+    return;
+  }
+  if (holdLines_) {
+    if (!lineHeld_) {
+      HoldLine();
+    }
+    heldPasses_.push_back({heldLines_.size() - 1, r, colour, c});
+    return;
+  }
+  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
+  GatherPieces(line_.points.data(), line_.segments.data(), line_.pieceEnds.data(), line_.pieceEnds.size(), r, c,
+               write, [&] { runs_.Flush(write); });
+}
+
+template <typename Write, typename Flush>
+void RasterPainter::GatherPieces(const Vec2* points, const LineSegment* segments, const size_t* pieceEnds,
+                                 size_t pieceCount, double r, const ScreenRect& bounds, Write& write,
+                                 Flush&& flush) {
   // Pens are opaque, so a pixel that two parts cover takes the same colour
   // twice: the parts' runs are gathered and written merged.
   // The parts are filled within the box they lie in, which is the narrow
   // box that the runs are gathered in when the line is short.
-  const ScreenRect c = StrokeBounds(line_.points.data(), line_.points.size(), r, FrameClip(clip));
-  if (c.left >= c.right || c.top >= c.bottom) {
-    return;
-  }
-  auto write = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, colour, 16); };
   auto gather = [&](int32_t y, int32_t x0, int32_t x1) { runs_.Add(y, x0, x1, write); };
-  runs_.Begin(c);
+  runs_.Begin(bounds);
   size_t start = 0;
-  for (const size_t end : line_.pieceEnds) {
-    FillStrokePiece(line_.points.data() + start, line_.segments.data() + start, end - start, r, c, gather,
+  for (size_t k = 0; k < pieceCount; ++k) {
+    const size_t end = pieceEnds[k];
+    FillStrokePiece(points + start, segments + start, end - start, r, bounds, gather,
                     [&](Vec2 centre) { runs_.AddDisc(centre, r, write); },
                     [&](const Vec2* corners) { runs_.AddConvex(corners, 4, write); });
     start = end;
   }
-  runs_.Flush(write);
+  flush();
+}
+
+void RasterPainter::HoldLine() {
+  heldPoints_.insert(heldPoints_.end(), line_.points.begin(), line_.points.end());
+  heldSegments_.insert(heldSegments_.end(), line_.segments.begin(), line_.segments.end());
+  heldPieceEnds_.insert(heldPieceEnds_.end(), line_.pieceEnds.begin(), line_.pieceEnds.end());
+  heldLines_.push_back({heldPoints_.size(), heldPieceEnds_.size()});
+  lineHeld_ = true;
+}
+
+void RasterPainter::BeginLineBatch() { holdLines_ = true; }
+
+void RasterPainter::EndLineBatch() {
+  DrawHeldLines();
+  holdLines_ = false;
+}
+
+void RasterPainter::DrawHeldLines() {
+  if (heldPasses_.empty()) {
+    return;
+  }
+  // Last to first: a pass writes only the pixels that no later pass
+  // covers, which is where the frame shows it. A held pass's bounds lie in
+  // the frame it was held for, which is still the one attached.
+  coverage_.Reset(static_cast<int32_t>(renderer_.width), static_cast<int32_t>(renderer_.height));
+  for (size_t i = heldPasses_.size(); i-- > 0;) {
+    const HeldPass& pass = heldPasses_[i];
+    if (coverage_.Covers(pass.bounds)) {
+      continue;
+    }
+    coverage_.Cleared(pass.bounds.top, pass.bounds.bottom);
+    const HeldLineEnd from = pass.line == 0 ? HeldLineEnd{} : heldLines_[pass.line - 1];
+    const HeldLineEnd& to = heldLines_[pass.line];
+    auto paint = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, pass.colour, 16); };
+    auto write = [&](int32_t y, int32_t x0, int32_t x1) { coverage_.Take(y, x0, x1, paint); };
+    GatherPieces(heldPoints_.data() + from.points, heldSegments_.data() + from.points,
+                 heldPieceEnds_.data() + from.pieces, to.pieces - from.pieces, pass.r, pass.bounds, write,
+                 [&] { runs_.FlushUncovered(coverage_, paint); });
+  }
+  coverage_.Clear();
+  heldPoints_.clear();
+  heldSegments_.clear();
+  heldPieceEnds_.clear();
+  heldLines_.clear();
+  heldPasses_.clear();
+  lineHeld_ = false;
 }
 
 void RasterPainter::DrawPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t width,
@@ -649,6 +724,7 @@ void RasterPainter::FillExtruded(const GeoPoint* points, uint32_t count, int32_t
 void RasterPainter::DrawTexturedQuad(const GeoPoint corners[4], const int32_t u[4], const int32_t v[4],
                                      uint32_t count, const Image* image, int32_t longitudeOffset,
                                      const ScreenRect& clip) {
+  DrawHeldLines();
   if (!renderer_.IsAttached() || corners == nullptr || u == nullptr || v == nullptr || count != 4 ||
       image == nullptr || image->framePixels == nullptr || image->width == 0 || image->height == 0) {
     return;

@@ -30,6 +30,7 @@
 #include "ostrellib/graphic/Painter.h"
 #include "ostrellib/graphic/Renderer.h"
 #include "ostrellib/raster/MapProjection.h"
+#include "ostrellib/raster/PixelCoverage.h"
 #include "ostrellib/raster/PolygonFill.h"
 #include "ostrellib/raster/RowRuns.h"
 #include "ostrellib/raster/StrokeFill.h"
@@ -109,6 +110,11 @@ public:
   void DrawSidePolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, uint32_t side, int32_t width,
                         const uint32_t* references, uint32_t referenceCount, uint32_t kindWord,
                         const ScreenRect& clip, bool mapSideFlag) override;
+  // Held lines are drawn last to first over a coverage of the frame: each
+  // pixel is written once, by the last line over it, and a line whose box
+  // is covered already is skipped whole.
+  void BeginLineBatch() override;
+  void EndLineBatch() override;
 
 private:
   // The clip narrowed to the frame.
@@ -130,8 +136,20 @@ private:
   void Stroke(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t innerWidth,
               int32_t outerWidth, uint16_t colour, uint16_t outline, uint32_t direction,
               const ScreenRect& clip, double sideShift);
-  // line_ as lines of half-width r.
+  // line_ as lines of half-width r: drawn, or held while lines are.
   void StrokePieces(double r, uint16_t colour, const ScreenRect& clip);
+  // The pieces of a line (`pieceCount` pieces ending at pieceEnds' points)
+  // as lines of half-width r within `bounds` (StrokeBounds of its points),
+  // gathered in runs_ (which may hand runs to write(y, x0, x1)), then
+  // flush() to hand on what runs_ holds.
+  template <typename Write, typename Flush>
+  void GatherPieces(const Vec2* points, const LineSegment* segments, const size_t* pieceEnds, size_t pieceCount,
+                    double r, const ScreenRect& bounds, Write& write, Flush&& flush);
+  // Copies line_ to the held lines.
+  void HoldLine();
+  // Draws the held lines and holds none after; every drawing call but a
+  // line's makes this first, so that what it draws lands over them.
+  void DrawHeldLines();
   void TextAt(int32_t x, int32_t y, const char16_t* text, int32_t length, uint32_t font, uint32_t textFlags,
               uint32_t argb, bool bold, const ScreenRect& clip);
   const graphic::FontSpec& Spec(uint32_t font) const;
@@ -154,13 +172,36 @@ private:
   // The polyline being stroked, on the screen: its points piece after
   // piece (cut where it passes behind the camera), where each piece ends,
   // and per point the segment to the next point of its piece (unset for a
-  // piece's last point). Its outline, inner line and one-way marks share it.
+  // piece's last point), and the points' box. Its outline, inner line and
+  // one-way marks share it.
   struct StrokeLine {
     std::vector<Vec2> points;
     std::vector<size_t> pieceEnds;
     std::vector<LineSegment> segments;
+    PointBox box;
   };
   StrokeLine line_;
+  bool lineHeld_ = false;  // line_ is the last held line
+  // The lines held between BeginLineBatch and EndLineBatch: their points,
+  // segments and piece ends one line after another, where each line ends
+  // in them, and each pass (an outline or an inner line) in drawing order.
+  struct HeldLineEnd {
+    size_t points = 0;
+    size_t pieces = 0;
+  };
+  struct HeldPass {
+    size_t line = 0;
+    double r = 0;
+    uint16_t colour = 0;
+    ScreenRect bounds;
+  };
+  bool holdLines_ = false;
+  std::vector<Vec2> heldPoints_;
+  std::vector<LineSegment> heldSegments_;
+  std::vector<size_t> heldPieceEnds_;  // from the line's first point
+  std::vector<HeldLineEnd> heldLines_;
+  std::vector<HeldPass> heldPasses_;
+  PixelCoverage coverage_;
   std::vector<Vec2> shifted_;
   RowRuns runs_;
   Image text_;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ostrellib/graphic/ScreenRect.h"
+#include "ostrellib/raster/PixelCoverage.h"
 #include "ostrellib/raster/PolygonFill.h"
 #include "ostrellib/raster/ShapeBits.h"
 
@@ -114,22 +115,9 @@ public:
   void Flush(Span& span) {
     if (bits_) {
       for (size_t i = 0; i < rowCount_; ++i) {
-        uint64_t mask = masks_[i];
+        const uint64_t mask = masks_[i];
         masks_[i] = 0;
-        const int32_t y = top_ + static_cast<int32_t>(i);
-        int32_t x = left_;
-        while (mask != 0) {
-          const int gap = std::countr_zero(mask);
-          mask >>= gap;
-          x += gap;
-          const int length = std::countr_one(mask);
-          span(y, x, x + length);
-          if (length == kBitWidth) {
-            break;
-          }
-          mask >>= length;
-          x += length;
-        }
+        EachRun(top_ + static_cast<int32_t>(i), mask, span);
       }
       rowCount_ = 0;
       return;
@@ -145,7 +133,49 @@ public:
     last_ = 0;
   }
 
+  // Flush for paint drawn last to first: hands on, as span(y, x0, x1), the
+  // held runs' pixels that `coverage` does not hold yet, and marks them all
+  // held. (Runs handed on by Add go to its span, which does the same.)
+  template <typename Span>
+  void FlushUncovered(PixelCoverage& coverage, Span& span) {
+    if (bits_) {
+      for (size_t i = 0; i < rowCount_; ++i) {
+        const uint64_t mask = masks_[i];
+        if (mask == 0) {
+          continue;
+        }
+        masks_[i] = 0;
+        const int32_t y = top_ + static_cast<int32_t>(i);
+        const uint64_t open = mask & ~coverage.Bits(y, left_);
+        coverage.Mark(y, left_, mask);
+        EachRun(y, open, span);
+      }
+      rowCount_ = 0;
+      return;
+    }
+    auto take = [&](int32_t y, int32_t x0, int32_t x1) { coverage.Take(y, x0, x1, span); };
+    Flush(take);
+  }
+
 private:
+  // Hands on the runs of a row's bits.
+  template <typename Span>
+  void EachRun(int32_t y, uint64_t mask, Span& span) const {
+    int32_t x = left_;
+    while (mask != 0) {
+      const int gap = std::countr_zero(mask);
+      mask >>= gap;
+      x += gap;
+      const int length = std::countr_one(mask);
+      span(y, x, x + length);
+      if (length == kBitWidth) {
+        break;
+      }
+      mask >>= length;
+      x += length;
+    }
+  }
+
   // kBelow[n]: the n lowest bits.
   static constexpr auto kBelow = [] {
     std::array<uint64_t, kBitWidth + 1> below{};

@@ -48,11 +48,25 @@ template <typename Span, typename Disc, typename Quad>
 void FillStrokePiece(const Vec2* points, const LineSegment* segments, size_t count, double r,
                      const ScreenRect& clip, Span&& span, Disc&& disc, Quad&& quad);
 
+// The box of a line's points, and whether they are all finite.
+struct PointBox {
+  double minX = 0;
+  double minY = 0;
+  double maxX = 0;
+  double maxY = 0;
+  bool empty = true;
+  bool finite = true;
+};
+PointBox BoxOfPoints(const Vec2* points, size_t count);
+
 // The part of the clip that every pixel of a line of half-width r > 0
-// through these points lies in: the points' box widened by the radius and a
-// pixel more than any rounding needs. The whole clip when a point is not
-// finite.
+// through these points lies in: the pixels whose centres lie within the
+// radius of the points' box, and a margin far above any rounding. (Far
+// out, or for a line wider than rounding allows that, the box is widened
+// by a pixel more.) The whole clip when a point is not finite.
 ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip);
+// The same from the points' box.
+ScreenRect StrokeBounds(const PointBox& box, double r, const ScreenRect& clip);
 
 namespace detail {
 
@@ -158,33 +172,56 @@ void FillSegmentSlivers(Vec2 a, Vec2 b, const LineSegment& segment, double r, co
 
 } // namespace detail
 
-inline ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip) {
+inline PointBox BoxOfPoints(const Vec2* points, size_t count) {
+  PointBox box;
   if (count == 0) {
-    return {clip.left, clip.top, clip.left, clip.top};
+    return box;
   }
-  double minX = points[0].x;
-  double maxX = points[0].x;
-  double minY = points[0].y;
-  double maxY = points[0].y;
+  box.empty = false;
+  box.minX = box.maxX = points[0].x;
+  box.minY = box.maxY = points[0].y;
   for (size_t i = 0; i < count; ++i) {
     const Vec2 p = points[i];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-      return clip;
-    }
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y);
-    maxY = std::max(maxY, p.y);
+    box.minX = std::min(box.minX, p.x);
+    box.maxX = std::max(box.maxX, p.x);
+    box.minY = std::min(box.minY, p.y);
+    box.maxY = std::max(box.maxY, p.y);
+    // Not finite (NaN or infinite) when a point is not: 0 * v is NaN then.
+    box.finite = box.finite && p.x * 0 == 0 && p.y * 0 == 0;
   }
-  const double reach = r + 1;
+  return box;
+}
+
+inline ScreenRect StrokeBounds(const PointBox& box, double r, const ScreenRect& clip) {
+  if (box.empty) {
+    return {clip.left, clip.top, clip.left, clip.top};
+  }
+  if (!box.finite) {
+    return clip;
+  }
+  if (r < detail::kMaxSliverRadius && detail::WithinSliverReach({box.minX, box.minY}) &&
+      detail::WithinSliverReach({box.maxX, box.maxY})) {
+    // Pixel x is in the line only where x + 0.5 lies within r of the box;
+    // the ends lie well inside int32_t's range.
+    const double reach = r + 0.5 + detail::kSliverMargin;
+    const int32_t left = std::clamp(detail::CeilOf(box.minX - reach), clip.left, clip.right);
+    const int32_t top = std::clamp(detail::CeilOf(box.minY - reach), clip.top, clip.bottom);
+    return {left, top, std::clamp(detail::AboveOf(box.maxX + reach) - 1, left, clip.right),
+            std::clamp(detail::AboveOf(box.maxY + reach) - 1, top, clip.bottom)};
+  }
   // Held to the clip before converting: lines may lie far beyond any frame.
   auto within = [](double v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
   };
-  const int32_t left = within(std::floor(minX - reach), clip.left, clip.right);
-  const int32_t top = within(std::floor(minY - reach), clip.top, clip.bottom);
-  return {left, top, within(std::ceil(maxX + reach), left, clip.right),
-          within(std::ceil(maxY + reach), top, clip.bottom)};
+  const double reach = r + 1;
+  const int32_t left = within(std::floor(box.minX - reach), clip.left, clip.right);
+  const int32_t top = within(std::floor(box.minY - reach), clip.top, clip.bottom);
+  return {left, top, within(std::ceil(box.maxX + reach), left, clip.right),
+          within(std::ceil(box.maxY + reach), top, clip.bottom)};
+}
+
+inline ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip) {
+  return StrokeBounds(BoxOfPoints(points, count), r, clip);
 }
 
 template <typename Span>

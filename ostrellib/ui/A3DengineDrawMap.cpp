@@ -139,7 +139,11 @@ void A3Dengine::DrawMap(const ScreenRect& clip) {
     ++it;
   }
 
+  // Roads lie many deep on a map seen from afar: the painter may hold the
+  // list's lines and draw them together.
+  painter.BeginLineBatch();
   DrawDisplayList(cull, drawing.wrapOffset, drawing.clip);
+  painter.EndLineBatch();
 
   const MapStyle& style = style_;
   if (view_.layer <= style.layers.guidanceLine && route_.guidanceSet != 0) {

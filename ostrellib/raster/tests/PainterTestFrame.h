@@ -42,7 +42,8 @@ class PainterFrame {
 public:
   PainterFrame(graphic::FontService* fonts, uint32_t width, uint32_t height, uint16_t fill = 0xFFFF,
                bool withOpacity = false, uint8_t bottomUp = 0, graphic::FontTable table = {})
-      : painter(fonts, std::move(table)), frame_(width, height, withOpacity, fill), bottomUp_(bottomUp) {
+      : painter(fonts, std::move(table)), frame_(width, height, withOpacity, fill), withOpacity_(withOpacity),
+        bottomUp_(bottomUp) {
     painter.Attach(frame_.Pixels(), frame_.Opacity(), width, height, bottomUp);
     graphic::PainterView view;
     view.centre = {kCentreLon, kGeoEquator};
@@ -69,6 +70,15 @@ public:
     return out;
   }
   bool GuardsIntact() const { return frame_.GuardsIntact(); }
+  // The opacity plane in picture order; empty without one.
+  std::vector<uint8_t> OpacityPicture() const {
+    std::vector<uint8_t> out;
+    for (uint32_t y = 0; withOpacity_ && y < Height(); ++y) {
+      const uint32_t row = bottomUp_ ? Height() - 1 - y : y;
+      for (uint32_t x = 0; x < Width(); ++x) out.push_back(frame_.OpacityAt(x, row));
+    }
+    return out;
+  }
 
   // The map point at continuous screen position (x, y).
   // (Far points are held at the ends of the latitude and longitude ranges.)
@@ -84,6 +94,7 @@ public:
 
 private:
   graphic::testing::GuardedFrame frame_;
+  bool withOpacity_;
   uint8_t bottomUp_;
 };
 

@@ -1,10 +1,12 @@
 // The raster painter's primitives pixel by pixel: rectangles, bitmaps,
 // pixels and rows, lines, polygons, extrusions and textured quads, and
-// random shapes that must stay inside their clip.
+// random shapes that must stay inside their clip, and lines held back and
+// drawn together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <utility>
@@ -345,6 +347,121 @@ TEST(RasterPainterTest, ADetachedPainterDrawsNothing) {
   f.painter.FillPolygon(square, 4, 0, 0, f.Clip());
   f.painter.DrawPolyline(square, 4, 0, 20, nullptr, 0, 0, 3, f.Clip());
   EXPECT_EQ(f.Picture(), std::vector<uint16_t>(64, kWhite));
+}
+
+TEST(RasterPainterTest, HeldLinesLeaveTheFrameAsLinesDrawnInTurn) {
+  // Short lines lying many deep (a map seen from afar), long ones wider
+  // than a row of bits, hairlines, outlines, one-way arrows and side lines
+  // in a few colours, some clipped; between them other drawing calls, each
+  // of which must land over the lines before it and under those after. On
+  // frames with and without an opacity plane, top-down and bottom-up.
+  std::mt19937 random(5521);
+  const auto imagePtr = TestImage(9, 6, true);
+  const Image& image = *imagePtr;
+  constexpr uint32_t kW = 150;
+  constexpr uint32_t kH = 90;
+  const uint16_t colours[] = {0x0000, 0xF800, 0x07E0, 0x001F, 0xFFE0, 0x8410};
+  auto unit = [&] { return std::uniform_real_distribution<double>(0, 1)(random); };
+  size_t changed = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::function<void(PainterFrame&)>> calls;
+    for (int k = 0; k < 300; ++k) {
+      const uint16_t colour = colours[random() % 6];
+      const uint16_t outline = random() % 3 == 0 ? 0 : colours[random() % 6];
+      ScreenRect clip{0, 0, static_cast<int32_t>(kW), static_cast<int32_t>(kH)};
+      if (random() % 5 == 0) {
+        clip = {static_cast<int32_t>(random() % 60), static_cast<int32_t>(random() % 40),
+                static_cast<int32_t>(60 + random() % 100), static_cast<int32_t>(40 + random() % 60)};
+      }
+      const int kind = static_cast<int>(random() % 20);
+      if (kind < 16) {
+        const bool longLine = random() % 8 == 0;
+        std::vector<GeoPoint> points;
+        double x = unit() * kW;
+        double y = unit() * kH;
+        const size_t count = 2 + random() % 5;
+        for (size_t i = 0; i < count; ++i) {
+          points.push_back(PainterFrame::MapPoint(x, y, kW, kH));
+          x += (unit() - 0.5) * (longLine ? 120 : 4);
+          y += (unit() - 0.5) * (longLine ? 80 : 4);
+        }
+        const int32_t width = static_cast<int32_t>(random() % 48);
+        const uint32_t direction = random() % 6 == 0 ? 1 + random() % 2 : 3;
+        const uint32_t style = static_cast<uint32_t>(kind % 3);
+        const uint32_t side = random() % 2;
+        calls.push_back([=](PainterFrame& f) {
+          f.painter.SetPenColors(colour, outline);
+          f.painter.SetArrowColors(colours[(colour + 1) % 6], 0);
+          f.painter.SetTrafficColors(outline, colour);
+          const auto n = static_cast<uint32_t>(points.size());
+          if (style == 0) {
+            f.painter.DrawPolyline(points.data(), n, 0, width, nullptr, 0, 9, direction, clip);
+          } else if (style == 1) {
+            f.painter.DrawOutlinedPolyline(points.data(), n, 0, width, width + 12, 2, 7, nullptr, 0, 8, direction,
+                                           clip);
+          } else {
+            f.painter.DrawSidePolyline(points.data(), n, 0, side, width, nullptr, 0, 9, clip, false);
+          }
+        });
+        continue;
+      }
+      const int32_t x = static_cast<int32_t>(random() % kW);
+      const int32_t y = static_cast<int32_t>(random() % kH);
+      switch (kind) {
+        case 16:
+          calls.push_back([=](PainterFrame& f) { f.painter.FillRect565(x, y, x + 7, y + 5, colour); });
+          break;
+        case 17: {
+          const GeoPoint triangle[3] = {PainterFrame::MapPoint(x, y, kW, kH),
+                                        PainterFrame::MapPoint(x + 9, y + 2, kW, kH),
+                                        PainterFrame::MapPoint(x + 3, y + 8, kW, kH)};
+          calls.push_back([=](PainterFrame& f) { f.painter.FillPolygon(triangle, 3, colour, 0, clip); });
+          break;
+        }
+        case 18:
+          calls.push_back([=, &image](PainterFrame& f) { f.painter.DrawBitmap(x, y, &image, clip); });
+          break;
+        default:
+          calls.push_back([=](PainterFrame& f) {
+            f.painter.PutPixel(x, y, 0xFF000000u | colour, clip);
+            f.painter.BlendRow(y, colour, 7, clip);
+          });
+          break;
+      }
+    }
+    const bool withOpacity = round % 2 == 0;
+    const uint8_t bottomUp = round % 4 >= 2 ? 1 : 0;
+    PainterFrame inTurn(nullptr, kW, kH, kWhite, withOpacity, bottomUp);
+    PainterFrame held(nullptr, kW, kH, kWhite, withOpacity, bottomUp);
+    held.painter.BeginLineBatch();
+    for (const auto& call : calls) {
+      call(inTurn);
+      call(held);
+    }
+    held.painter.EndLineBatch();
+    ASSERT_EQ(held.Picture(), inTurn.Picture()) << "round " << round;
+    ASSERT_EQ(held.OpacityPicture(), inTurn.OpacityPicture()) << "round " << round;
+    ASSERT_TRUE(held.GuardsIntact());
+    for (const uint16_t pixel : inTurn.Picture()) changed += pixel != kWhite;
+  }
+  EXPECT_GT(changed, 40u * kW * kH / 2);
+
+  // Lines still held when the frame is detached are drawn into it first;
+  // after EndLineBatch lines are drawn at once.
+  PainterFrame f(nullptr, 20, 10);
+  const GeoPoint line[2] = {f.Geo(3, 5), f.Geo(16, 5)};
+  f.painter.SetPenColors(0x001F, 0);
+  f.painter.BeginLineBatch();
+  f.painter.DrawPolyline(line, 2, 0, 16, nullptr, 0, 9, 3, f.Clip());
+  f.painter.Detach();
+  EXPECT_EQ(f.At(10, 5), 0x001F);
+  f.painter.EndLineBatch();
+  PainterFrame g(nullptr, 20, 10);
+  g.painter.SetPenColors(0x001F, 0);
+  g.painter.BeginLineBatch();
+  g.painter.EndLineBatch();
+  g.painter.DrawPolyline(line, 2, 0, 16, nullptr, 0, 9, 3, g.Clip());
+  EXPECT_EQ(g.At(10, 5), 0x001F);
 }
 
 } // namespace
