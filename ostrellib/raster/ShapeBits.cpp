@@ -1,5 +1,6 @@
 #include "ostrellib/raster/ShapeBits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -76,6 +77,84 @@ __attribute__((target("avx2"))) void OrDiscBits(Vec2 centre, double r, const Scr
   }
 }
 
+// The same operations as SetUpConvex in the same order, each exactly
+// rounded, on the four corners and the four edges from them at once: an
+// edge's upper and lower corner, its slope and x at row 0, and whether it
+// is level (then left out). A corner's row is FirstRowFrom's: ceil(y - 0.5)
+// held to the rows is at most one off the first row whose centre lies at
+// or below y (y - 0.5 rounds by far less than a row), and one step either
+// way settles it on the exact test as FirstRowFrom's loops do.
+__attribute__((target("avx2"))) bool SetUpQuad(const Vec2* corners, const ScreenRect& clip,
+                                               detail::ConvexRows& out) {
+  if (corners == nullptr || clip.left >= clip.right) {
+    return false;
+  }
+  // (x0 y0 x1 y1) and (x2 y2 x3 y3) to (x0 x1 x2 x3) and (y0 y1 y2 y3).
+  const __m256d first = _mm256_loadu_pd(&corners[0].x);
+  const __m256d second = _mm256_loadu_pd(&corners[2].x);
+  const __m256d ax = _mm256_permute4x64_pd(_mm256_unpacklo_pd(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256d ay = _mm256_permute4x64_pd(_mm256_unpackhi_pd(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+  // v - v is 0 for a finite v, NaN otherwise.
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d finite = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(ax, ax), zero, _CMP_EQ_OQ),
+                                       _mm256_cmp_pd(_mm256_sub_pd(ay, ay), zero, _CMP_EQ_OQ));
+  if (_mm256_movemask_pd(finite) != 0xF) {
+    return false;
+  }
+  // Each edge from corner i to corner j = i + 1 (the last to the first).
+  const __m256d bx = _mm256_permute4x64_pd(ax, _MM_SHUFFLE(0, 3, 2, 1));
+  const __m256d by = _mm256_permute4x64_pd(ay, _MM_SHUFFLE(0, 3, 2, 1));
+  const __m256d down = _mm256_cmp_pd(ay, by, _CMP_LT_OQ);  // a above b: a is the upper corner
+  const __m256d upperX = _mm256_blendv_pd(bx, ax, down);
+  const __m256d upperY = _mm256_blendv_pd(by, ay, down);
+  const __m256d lowerX = _mm256_blendv_pd(ax, bx, down);
+  const __m256d lowerY = _mm256_blendv_pd(ay, by, down);
+  const __m256d slope = _mm256_div_pd(_mm256_sub_pd(lowerX, upperX), _mm256_sub_pd(lowerY, upperY));
+  const __m256d x = _mm256_sub_pd(upperX, _mm256_mul_pd(upperY, slope));
+  const int level = _mm256_movemask_pd(_mm256_cmp_pd(ay, by, _CMP_EQ_OQ));
+  const int above = _mm256_movemask_pd(down);
+  alignas(32) double xs[4];
+  alignas(32) double slopes[4];
+  _mm256_store_pd(xs, x);
+  _mm256_store_pd(slopes, slope);
+  size_t n = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if ((level >> i & 1) == 0) {
+      const size_t j = (i + 1) & 3;
+      const bool a = (above >> i & 1) != 0;
+      out.edges[n++] = {xs[i], slopes[i], a ? i : j, a ? j : i};
+    }
+  }
+  out.edgeCount = n;
+  // The corners' least and greatest y, as a tree of exact minima.
+  const __m128d lowHalf = _mm256_castpd256_pd128(ay);
+  const __m128d highHalf = _mm256_extractf128_pd(ay, 1);
+  const __m128d least = _mm_min_pd(lowHalf, highHalf);
+  const __m128d greatest = _mm_max_pd(lowHalf, highHalf);
+  const double top = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));
+  const double bottom = std::max(_mm_cvtsd_f64(greatest), _mm_cvtsd_f64(_mm_unpackhi_pd(greatest, greatest)));
+  if (!detail::RowRange(top, bottom, clip, out.ys, out.ye)) {
+    return false;
+  }
+  const __m256d lo = _mm256_set1_pd(out.ys);
+  const __m256d hi = _mm256_set1_pd(out.ye);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d held = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(ay, half), lo), hi);
+  const __m256d truncated = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(held));
+  __m256d row = _mm256_add_pd(truncated, _mm256_and_pd(_mm256_cmp_pd(truncated, held, _CMP_LT_OQ), one));
+  // A row up where the row above's centre is still at or below y; else one
+  // down where this row's centre lies above y.
+  const __m256d rowUp = _mm256_and_pd(_mm256_cmp_pd(row, lo, _CMP_GT_OQ),
+                                      _mm256_cmp_pd(_mm256_add_pd(_mm256_sub_pd(row, one), half), ay, _CMP_GE_OQ));
+  row = _mm256_sub_pd(row, _mm256_and_pd(rowUp, one));
+  const __m256d rowDown = _mm256_and_pd(_mm256_cmp_pd(row, hi, _CMP_LT_OQ),
+                                        _mm256_cmp_pd(_mm256_add_pd(row, half), ay, _CMP_LT_OQ));
+  row = _mm256_add_pd(row, _mm256_and_pd(rowDown, one));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.cornerRows), _mm256_cvttpd_epi32(row));
+  return true;
+}
+
 // FillConvex's rows: a row's x on each edge that crosses it (the edge's x
 // plus the row centre times its slope), the least and the greatest taken
 // in the edges' order as FillConvex takes them. With finite x everywhere a
@@ -83,7 +162,7 @@ __attribute__((target("avx2"))) void OrDiscBits(Vec2 centre, double r, const Scr
 __attribute__((target("avx2"))) bool OrConvexBits(const Vec2* points, size_t count, const ScreenRect& clip,
                                                   int32_t left, int32_t top, uint64_t* masks) {
   detail::ConvexRows rows;
-  if (!detail::SetUpConvex(points, count, clip, rows)) {
+  if (!(count == 4 ? SetUpQuad(points, clip, rows) : detail::SetUpConvex(points, count, clip, rows))) {
     return true;
   }
   for (size_t i = 0; i < rows.edgeCount; ++i) {
@@ -119,6 +198,10 @@ __attribute__((target("avx2"))) bool OrConvexBits(const Vec2* points, size_t cou
 bool ShapeBitsAvailable() { return false; }
 
 void OrDiscBits(Vec2, double, const ScreenRect&, int32_t, int32_t, uint64_t*) {}
+
+bool SetUpQuad(const Vec2* corners, const ScreenRect& clip, detail::ConvexRows& out) {
+  return detail::SetUpConvex(corners, 4, clip, out);
+}
 
 bool OrConvexBits(const Vec2*, size_t, const ScreenRect&, int32_t, int32_t, uint64_t*) { return false; }
 

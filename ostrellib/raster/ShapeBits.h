@@ -28,4 +28,8 @@ void OrDiscBits(Vec2 centre, double r, const ScreenRect& clip, int32_t left, int
 bool OrConvexBits(const Vec2* points, size_t count, const ScreenRect& clip, int32_t left, int32_t top,
                   uint64_t* masks);
 
+// detail::SetUpConvex of four corners (a line's segment), its corners and
+// edges taken four at a time: the same result.
+bool SetUpQuad(const Vec2* corners, const ScreenRect& clip, detail::ConvexRows& out);
+
 } // namespace ostrellib::raster

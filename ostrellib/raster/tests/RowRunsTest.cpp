@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -204,6 +205,54 @@ TEST(RowRunsTest, ConvexBitsAreFillConvexsRuns) {
   std::vector<uint64_t> masks(8 + 3, 0);
   EXPECT_FALSE(OrConvexBits(steep, 3, {0, 0, 64, 8}, 0, 0, masks.data()));
   EXPECT_EQ(masks, std::vector<uint64_t>(8 + 3, 0));
+}
+
+TEST(RowRunsTest, AQuadIsSetUpAsSetUpConvexSetsItUp) {
+  if (!ShapeBitsAvailable()) {
+    GTEST_SKIP() << "this processor has no AVX2: quads are set up by SetUpConvex itself";
+  }
+  // Segments' rectangles as the lines make them (level and upright ones,
+  // corners on row centres), any four corners, corners far out and not
+  // finite, and clips of a few rows.
+  std::mt19937 random(2207);
+  std::uniform_real_distribution<double> unit(0, 1);
+  // Where y - 0.5 rounds: a corner just below row 0's centre, which y - 0.5
+  // puts a row too high; and others near row centres, on clips above row 0.
+  const double nearCentres[] = {-0.5 + 0x1p-54, -0.5 - 0x1p-53, 0.5 - 0x1p-54, 0x1p-70, -0x1p-70, -1.5 + 0x1p-52};
+  size_t filled = 0;
+  for (int round = 0; round < 40000; ++round) {
+    ScreenRect box = RandomBox(random, round % 3 == 0 ? kWidth : RowRuns::kBitWidth);
+    if (round % 10 == 4) {
+      box.top -= 8;
+    }
+    std::vector<Vec2> corners = RandomConvex(random, box, round % 4 == 3 ? round + 1 : round);
+    if (corners.size() != 4) continue;
+    if (round % 7 == 1) {
+      for (Vec2& p : corners) p = {unit(random) * 200 - 50, std::round(unit(random) * 40) / 2 - 5};
+    }
+    if (round % 10 == 4) {
+      for (Vec2& p : corners) p.y = nearCentres[random() % 6] + (random() % 2 == 0 ? 0 : 2.0 * (random() % 3));
+    }
+    if (round % 50 == 2) corners[random() % 4].y = std::vector<double>{1e300, -1e300, NAN, INFINITY}[round % 4];
+    if (round % 50 == 3) corners[random() % 4].x = round % 2 ? NAN : -INFINITY;
+    detail::ConvexRows expected;
+    detail::ConvexRows got;
+    const bool rows = detail::SetUpConvex(corners.data(), 4, box, expected);
+    ASSERT_EQ(SetUpQuad(corners.data(), box, got), rows) << "round " << round;
+    if (!rows) continue;
+    ++filled;
+    ASSERT_EQ(got.edgeCount, expected.edgeCount) << "round " << round;
+    for (size_t i = 0; i < expected.edgeCount; ++i) {
+      ASSERT_EQ(std::memcmp(&got.edges[i].x, &expected.edges[i].x, sizeof(double)), 0) << "round " << round;
+      ASSERT_EQ(std::memcmp(&got.edges[i].slope, &expected.edges[i].slope, sizeof(double)), 0) << "round " << round;
+      ASSERT_EQ(got.edges[i].upper, expected.edges[i].upper) << "round " << round;
+      ASSERT_EQ(got.edges[i].lower, expected.edges[i].lower) << "round " << round;
+    }
+    ASSERT_EQ(got.ys, expected.ys) << "round " << round;
+    ASSERT_EQ(got.ye, expected.ye) << "round " << round;
+    for (size_t i = 0; i < 4; ++i) ASSERT_EQ(got.cornerRows[i], expected.cornerRows[i]) << "round " << round;
+  }
+  EXPECT_GT(filled, 20000u);
 }
 
 } // namespace
