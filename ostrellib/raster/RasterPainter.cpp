@@ -494,14 +494,17 @@ void RasterPainter::ShiftLine(double shift) {
   line_.points.swap(shifted_);
 }
 
-void RasterPainter::MeasureSegments() {
-  line_.segments.resize(line_.points.size());
+namespace {
+
+// Each segment of each piece of a line: its length and normal.
+void MeasureSegments(const Vec2* points, const size_t* pieceEnds, size_t pieceCount, LineSegment* segments) {
   size_t start = 0;
-  for (const size_t end : line_.pieceEnds) {
+  for (size_t k = 0; k < pieceCount; ++k) {
+    const size_t end = pieceEnds[k];
     for (size_t i = start; i + 1 < end; ++i) {
-      const Vec2 a = line_.points[i];
-      const Vec2 b = line_.points[i + 1];
-      LineSegment& segment = line_.segments[i];
+      const Vec2 a = points[i];
+      const Vec2 b = points[i + 1];
+      LineSegment& segment = segments[i];
       segment.length = std::hypot(b.x - a.x, b.y - a.y);
       if (segment.length > 0) {
         segment.normalX = -(b.y - a.y) / segment.length;
@@ -511,6 +514,8 @@ void RasterPainter::MeasureSegments() {
     start = end;
   }
 }
+
+} // namespace
 
 void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t innerWidth,
                            int32_t outerWidth, uint16_t colour, uint16_t outline, uint32_t direction,
@@ -522,15 +527,20 @@ void RasterPainter::Stroke(const GeoPoint* points, uint32_t count, int32_t longi
   if (sideShift != 0) {
     ShiftLine(sideShift);
   }
-  MeasureSegments();
   line_.box = BoxOfPoints(line_.points.data(), line_.points.size());
   lineHeld_ = false;
+  const bool arrows = (direction == 1 || direction == 2) && innerWidth > 0;
+  // Held lines are measured when drawn, and most of a far map's never are.
+  if (!holdLines_ || arrows) {
+    line_.segments.resize(line_.points.size());
+    MeasureSegments(line_.points.data(), line_.pieceEnds.data(), line_.pieceEnds.size(), line_.segments.data());
+  }
   if (outline != 0 && outerWidth > innerWidth) {
     StrokePieces(HalfWidth(outerWidth), outline, clip);
   }
   const double r = HalfWidth(innerWidth);
   StrokePieces(r, colour, clip);
-  if ((direction != 1 && direction != 2) || innerWidth <= 0) {
+  if (!arrows) {
     return;
   }
   // One-way marks: a small triangle in the middle of each long enough
@@ -600,9 +610,8 @@ void RasterPainter::GatherPieces(const Vec2* points, const LineSegment* segments
 
 void RasterPainter::HoldLine() {
   heldPoints_.insert(heldPoints_.end(), line_.points.begin(), line_.points.end());
-  heldSegments_.insert(heldSegments_.end(), line_.segments.begin(), line_.segments.end());
   heldPieceEnds_.insert(heldPieceEnds_.end(), line_.pieceEnds.begin(), line_.pieceEnds.end());
-  heldLines_.push_back({heldPoints_.size(), heldPieceEnds_.size()});
+  heldLines_.push_back({heldPoints_.size(), heldPieceEnds_.size(), false});
   lineHeld_ = true;
 }
 
@@ -626,9 +635,15 @@ void RasterPainter::DrawHeldLines() {
     if (coverage_.Covers(pass.bounds)) {
       continue;
     }
-    coverage_.Cleared(pass.bounds.top, pass.bounds.bottom);
     const HeldLineEnd from = pass.line == 0 ? HeldLineEnd{} : heldLines_[pass.line - 1];
-    const HeldLineEnd& to = heldLines_[pass.line];
+    HeldLineEnd& to = heldLines_[pass.line];
+    if (!to.measured) {
+      // A line's two passes share its segments.
+      heldSegments_.resize(heldPoints_.size());
+      MeasureSegments(heldPoints_.data() + from.points, heldPieceEnds_.data() + from.pieces, to.pieces - from.pieces,
+                      heldSegments_.data() + from.points);
+      to.measured = true;
+    }
     auto paint = [&](int32_t y, int32_t x0, int32_t x1) { Span(y, x0, x1, pass.colour, 16); };
     auto write = [&](int32_t y, int32_t x0, int32_t x1) { coverage_.Take(y, x0, x1, paint); };
     GatherPieces(heldPoints_.data() + from.points, heldSegments_.data() + from.points,

@@ -131,8 +131,6 @@ private:
   void ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset);
   // Moves line_'s points sideways by `shift` pixels.
   void ShiftLine(double shift);
-  // Fills line_'s segments from its points.
-  void MeasureSegments();
   void Stroke(const GeoPoint* points, uint32_t count, int32_t longitudeOffset, int32_t innerWidth,
               int32_t outerWidth, uint16_t colour, uint16_t outline, uint32_t direction,
               const ScreenRect& clip, double sideShift);
@@ -172,8 +170,8 @@ private:
   // The polyline being stroked, on the screen: its points piece after
   // piece (cut where it passes behind the camera), where each piece ends,
   // and per point the segment to the next point of its piece (unset for a
-  // piece's last point), and the points' box. Its outline, inner line and
-  // one-way marks share it.
+  // piece's last point, and for a held line), and the points' box. Its
+  // outline, inner line and one-way marks share it.
   struct StrokeLine {
     std::vector<Vec2> points;
     std::vector<size_t> pieceEnds;
@@ -183,11 +181,13 @@ private:
   StrokeLine line_;
   bool lineHeld_ = false;  // line_ is the last held line
   // The lines held between BeginLineBatch and EndLineBatch: their points,
-  // segments and piece ends one line after another, where each line ends
-  // in them, and each pass (an outline or an inner line) in drawing order.
+  // segments (measured when a line is drawn) and piece ends one line after
+  // another, where each line ends in them, and each pass (an outline or an
+  // inner line) in drawing order.
   struct HeldLineEnd {
     size_t points = 0;
     size_t pieces = 0;
+    bool measured = false;  // its segments are
   };
   struct HeldPass {
     size_t line = 0;

@@ -139,18 +139,8 @@ public:
   template <typename Span>
   void FlushUncovered(PixelCoverage& coverage, Span& span) {
     if (bits_) {
-      for (size_t i = 0; i < rowCount_; ++i) {
-        const uint64_t mask = masks_[i];
-        if (mask == 0) {
-          continue;
-        }
-        masks_[i] = 0;
-        const int32_t y = top_ + static_cast<int32_t>(i);
-        const uint64_t open = mask & ~coverage.Bits(y, left_);
-        coverage.Mark(y, left_, mask);
-        EachRun(y, open, span);
-      }
-      rowCount_ = 0;
+      coverage.TakeBits(top_, rowCount_, left_, masks_.data());
+      Flush(span);
       return;
     }
     auto take = [&](int32_t y, int32_t x0, int32_t x1) { coverage.Take(y, x0, x1, span); };
