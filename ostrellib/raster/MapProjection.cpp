@@ -17,10 +17,9 @@ constexpr double kNearFraction = 0.1;
 // the engine's table as LatitudeToMercator and MercatorToLatitude do, but
 // without their integer truncation: screen to map and back then stays on
 // its pixel even where one pixel is only a few map units.
-double OrdinateOf(uint32_t latitude) {
+double OrdinateOf(uint32_t latitude, const int32_t* t) {
   const double d = static_cast<double>(latitude & kGeoLatitudeMask) - kGeoEquator;
   const double distance = std::min(std::abs(d), static_cast<double>(kMercatorLatitudeLimit));
-  const int32_t* t = MercatorTable();
   // Multiplying by 2^-16 is exact, as dividing by 2^16 is, and cheaper.
   constexpr double kStep = 1.0 / 65536;
   const int i = std::min(static_cast<int>(distance * kStep), kMercatorTableSize - 2);
@@ -44,7 +43,7 @@ void MapProjection::SetView(const graphic::PainterView& view) {
   centreX_ = (static_cast<double>(view.viewRect.left) + view.viewRect.right) / 2;
   centreY_ = (static_cast<double>(view.viewRect.top) + view.viewRect.bottom) / 2;
   centreLon_ = view.centre.lon;
-  centreOrdinate_ = OrdinateOf(view.centre.lat);
+  centreOrdinate_ = OrdinateOf(view.centre.lat, MercatorTable());
   unitsPerPixel_ = view.unitsPerPixel != 0 ? view.unitsPerPixel : 1;
   sinHeading_ = std::sin(view.heading * kRadians);
   cosHeading_ = std::cos(view.heading * kRadians);
@@ -56,8 +55,19 @@ void MapProjection::SetView(const graphic::PainterView& view) {
 
 Vec2 MapProjection::ToGround(const GeoPoint& point, int32_t longitudeOffset) const {
   const double east = (static_cast<double>(point.lon) + longitudeOffset - centreLon_) / unitsPerPixel_;
-  const double north = (OrdinateOf(point.lat) - centreOrdinate_) / unitsPerPixel_;
+  const double north = (OrdinateOf(point.lat, MercatorTable()) - centreOrdinate_) / unitsPerPixel_;
   return {east * cosHeading_ - north * sinHeading_, east * sinHeading_ + north * cosHeading_};
+}
+
+void MapProjection::ToScreenFlat(const GeoPoint* points, size_t count, int32_t longitudeOffset, Vec2* out) const {
+  // ToGround and GroundToScreen's flat case, the table looked up once.
+  const int32_t* table = MercatorTable();
+  for (size_t i = 0; i < count; ++i) {
+    const double east = (static_cast<double>(points[i].lon) + longitudeOffset - centreLon_) / unitsPerPixel_;
+    const double north = (OrdinateOf(points[i].lat, table) - centreOrdinate_) / unitsPerPixel_;
+    const Vec2 ground{east * cosHeading_ - north * sinHeading_, east * sinHeading_ + north * cosHeading_};
+    out[i] = {centreX_ + ground.x, centreY_ - ground.y};
+  }
 }
 
 double MapProjection::NearForward() const {

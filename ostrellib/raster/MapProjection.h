@@ -10,6 +10,7 @@
 // (towards the heading) of the centre.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ostrellib/geomath/GeoPoint.h"
@@ -34,6 +35,9 @@ public:
   Vec2 ToScreen(const GeoPoint& point, int32_t longitudeOffset) const {
     return GroundToScreen(ToGround(point, longitudeOffset));
   }
+  // ToScreen of each of `count` points into out, for a view that is not
+  // tilted: a line's points in one call.
+  void ToScreenFlat(const GeoPoint* points, size_t count, int32_t longitudeOffset, Vec2* out) const;
   // The map point under a screen point; a point on or above the horizon
   // gives the farthest ground point just below it.
   GeoPoint ToMap(double x, double y) const;

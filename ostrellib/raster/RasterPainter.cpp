@@ -439,6 +439,13 @@ void RasterPainter::ProjectPolyline(const GeoPoint* points, uint32_t count, int3
     return;
   }
   std::vector<Vec2>& out = line_.points;
+  if (!projection_.Tilted()) {
+    // Nothing lies behind the camera: one piece.
+    out.resize(count);
+    projection_.ToScreenFlat(points, count, longitudeOffset, out.data());
+    line_.pieceEnds.push_back(count);
+    return;
+  }
   const double near = projection_.NearForward();
   Vec2 previous = projection_.ToGround(points[0], longitudeOffset);
   if (previous.y >= near) {
