@@ -53,19 +53,21 @@ void MapProjection::SetView(const graphic::PainterView& view) {
   distance_ = std::max(1.5 * (static_cast<double>(view.viewRect.bottom) - view.viewRect.top), 1.0);
 }
 
-Vec2 MapProjection::ToGround(const GeoPoint& point, int32_t longitudeOffset) const {
+inline Vec2 MapProjection::ToGround(const GeoPoint& point, int32_t longitudeOffset, const int32_t* table) const {
   const double east = (static_cast<double>(point.lon) + longitudeOffset - centreLon_) / unitsPerPixel_;
-  const double north = (OrdinateOf(point.lat, MercatorTable()) - centreOrdinate_) / unitsPerPixel_;
+  const double north = (OrdinateOf(point.lat, table) - centreOrdinate_) / unitsPerPixel_;
   return {east * cosHeading_ - north * sinHeading_, east * sinHeading_ + north * cosHeading_};
 }
 
+Vec2 MapProjection::ToGround(const GeoPoint& point, int32_t longitudeOffset) const {
+  return ToGround(point, longitudeOffset, MercatorTable());
+}
+
 void MapProjection::ToScreenFlat(const GeoPoint* points, size_t count, int32_t longitudeOffset, Vec2* out) const {
-  // ToGround and GroundToScreen's flat case, the table looked up once.
+  // GroundToScreen's flat case, the table looked up once.
   const int32_t* table = MercatorTable();
   for (size_t i = 0; i < count; ++i) {
-    const double east = (static_cast<double>(points[i].lon) + longitudeOffset - centreLon_) / unitsPerPixel_;
-    const double north = (OrdinateOf(points[i].lat, table) - centreOrdinate_) / unitsPerPixel_;
-    const Vec2 ground{east * cosHeading_ - north * sinHeading_, east * sinHeading_ + north * cosHeading_};
+    const Vec2 ground = ToGround(points[i], longitudeOffset, table);
     out[i] = {centreX_ + ground.x, centreY_ - ground.y};
   }
 }

@@ -45,6 +45,9 @@ public:
   double HorizonY() const;
 
 private:
+  // ToGround with the Mercator table at hand.
+  Vec2 ToGround(const GeoPoint& point, int32_t longitudeOffset, const int32_t* table) const;
+
   double centreX_ = 0;
   double centreY_ = 0;
   double centreLon_ = 0;

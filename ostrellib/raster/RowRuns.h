@@ -115,9 +115,22 @@ public:
   void Flush(Span& span) {
     if (bits_) {
       for (size_t i = 0; i < rowCount_; ++i) {
-        const uint64_t mask = masks_[i];
+        uint64_t mask = masks_[i];
         masks_[i] = 0;
-        EachRun(top_ + static_cast<int32_t>(i), mask, span);
+        const int32_t y = top_ + static_cast<int32_t>(i);
+        int32_t x = left_;
+        while (mask != 0) {
+          const int gap = std::countr_zero(mask);
+          mask >>= gap;
+          x += gap;
+          const int length = std::countr_one(mask);
+          span(y, x, x + length);
+          if (length == kBitWidth) {
+            break;
+          }
+          mask >>= length;
+          x += length;
+        }
       }
       rowCount_ = 0;
       return;
@@ -148,24 +161,6 @@ public:
   }
 
 private:
-  // Hands on the runs of a row's bits.
-  template <typename Span>
-  void EachRun(int32_t y, uint64_t mask, Span& span) const {
-    int32_t x = left_;
-    while (mask != 0) {
-      const int gap = std::countr_zero(mask);
-      mask >>= gap;
-      x += gap;
-      const int length = std::countr_one(mask);
-      span(y, x, x + length);
-      if (length == kBitWidth) {
-        break;
-      }
-      mask >>= length;
-      x += length;
-    }
-  }
-
   // kBelow[n]: the n lowest bits.
   static constexpr auto kBelow = [] {
     std::array<uint64_t, kBitWidth + 1> below{};

@@ -60,12 +60,10 @@ struct PointBox {
 PointBox BoxOfPoints(const Vec2* points, size_t count);
 
 // The part of the clip that every pixel of a line of half-width r > 0
-// through these points lies in: the pixels whose centres lie within the
+// through the points of `box` lies in: the pixels whose centres lie within the
 // radius of the points' box, and a margin far above any rounding. (Far
 // out, or for a line wider than rounding allows that, the box is widened
 // by a pixel more.) The whole clip when a point is not finite.
-ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip);
-// The same from the points' box.
 ScreenRect StrokeBounds(const PointBox& box, double r, const ScreenRect& clip);
 
 namespace detail {
@@ -218,10 +216,6 @@ inline ScreenRect StrokeBounds(const PointBox& box, double r, const ScreenRect& 
   const int32_t top = within(std::floor(box.minY - reach), clip.top, clip.bottom);
   return {left, top, within(std::ceil(box.maxX + reach), left, clip.right),
           within(std::ceil(box.maxY + reach), top, clip.bottom)};
-}
-
-inline ScreenRect StrokeBounds(const Vec2* points, size_t count, double r, const ScreenRect& clip) {
-  return StrokeBounds(BoxOfPoints(points, count), r, clip);
 }
 
 template <typename Span>

@@ -109,7 +109,7 @@ TEST(StrokeFillTest, ShortSegmentsCoverTheSamePixelsAsWholeRectangles) {
     FillStrokePiece(points.data(), segments.data(), points.size(), r, clip, cut);
     ASSERT_EQ(cut.Pixels(), whole.Pixels()) << "round " << round << ", radius " << r;
     // The box the line is gathered in holds all of it.
-    const ScreenRect bounds = StrokeBounds(points.data(), points.size(), r, clip);
+    const ScreenRect bounds = StrokeBounds(BoxOfPoints(points.data(), points.size()), r, clip);
     ASSERT_TRUE(whole.Within(bounds)) << "round " << round << ", radius " << r;
     covered += whole.Count();
   }
