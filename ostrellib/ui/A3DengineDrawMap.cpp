@@ -5,6 +5,8 @@
 // is deleted with its marks, an entry outside its zoom range has its marks
 // unlinked until it comes back.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "ostrellib/graphic/GraphicGlobals.h"
@@ -72,6 +74,28 @@ uint32_t SizeValue(const ARelement& element) {
 const ShapePart* DrawnShape(const AesBlok& entry) {
   const ShapePart* view = entry.ViewShape();
   return view != nullptr ? view : entry.element.Shape();
+}
+
+namespace {
+
+// The cache lines of `size` bytes from `start`.
+void PrefetchLines(const void* start, size_t size) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(kLine - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(start) + size;
+  for (uintptr_t line = first; line < end; line += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+
+}  // namespace
+
+void PrefetchEntriesAfter(const AesBlok& entry) {
+  const AesBlok* next = DisplayList::NextEntry(&entry);
+  if (next == nullptr) return;
+  // A part's header and its first points: all of a far road's.
+  if (const ShapePart* shape = DrawnShape(*next)) PrefetchLines(shape, 2 * 64);
+  if (const AesBlok* after = DisplayList::NextEntry(next)) PrefetchLines(after, sizeof(AesBlok));
 }
 
 EntryVisibility PrepareEntry(A3Dengine& engine, AesBlok* entry, uint32_t rules) {
@@ -205,6 +229,7 @@ void A3Dengine::DrawDisplayList(const GeoRect& view, int32_t wrapOffset, const S
 
   AesBlok* entry = displayList_->Head();
   while (entry != nullptr) {
+    PrefetchEntriesAfter(*entry);
     const uint32_t c = entry->element.Class();
     const uint32_t sub = entry->element.SubClass();
     if (c == 10) {

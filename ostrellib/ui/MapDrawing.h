@@ -41,6 +41,13 @@ EntryVisibility PrepareEntry(A3Dengine& engine, AesBlok* entry, uint32_t rules);
 // The shape an entry is drawn with: its view shape, else its element's.
 const ShapePart* DrawnShape(const AesBlok& entry);
 
+// Asks the processor ahead for what the walk over the display list reads of
+// the entries after `entry`: the one after next, and the drawn shape of the
+// next. The entries and their shapes lie scattered over the heap, and on a
+// map seen from afar the walk meets thousands a frame, each a wait for
+// memory when it is first read. Only entries in the list now are read.
+void PrefetchEntriesAfter(const AesBlok& entry);
+
 // Calls draw(part, longitude offset) for every part of the entry's drawn
 // shape whose bounds meet the view; the offset is the frame's wrap offset,
 // a turn more for a part that meets the view only across longitude 180.
