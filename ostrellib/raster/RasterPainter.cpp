@@ -513,10 +513,8 @@ void MeasureSegments(const Vec2* points, const size_t* pieceEnds, size_t pieceCo
       const Vec2 b = points[i + 1];
       LineSegment& segment = segments[i];
       segment.length = std::hypot(b.x - a.x, b.y - a.y);
-      if (segment.length > 0) {
-        segment.normalX = -(b.y - a.y) / segment.length;
-        segment.normalY = (b.x - a.x) / segment.length;
-      }
+      segment.normalX = segment.length > 0 ? -(b.y - a.y) / segment.length : 0;
+      segment.normalY = segment.length > 0 ? (b.x - a.x) / segment.length : 0;
     }
     start = end;
   }
@@ -645,8 +643,11 @@ void RasterPainter::DrawHeldLines() {
     const HeldLineEnd from = pass.line == 0 ? HeldLineEnd{} : heldLines_[pass.line - 1];
     HeldLineEnd& to = heldLines_[pass.line];
     if (!to.measured) {
-      // A line's two passes share its segments.
-      heldSegments_.resize(heldPoints_.size());
+      // A line's two passes share its segments. The room for them only
+      // grows: what it holds from earlier lines is measured again before use.
+      if (heldSegments_.size() < heldPoints_.size()) {
+        heldSegments_.resize(heldPoints_.size());
+      }
       MeasureSegments(heldPoints_.data() + from.points, heldPieceEnds_.data() + from.pieces, to.pieces - from.pieces,
                       heldSegments_.data() + from.points);
       to.measured = true;
@@ -659,7 +660,6 @@ void RasterPainter::DrawHeldLines() {
   }
   coverage_.Clear();
   heldPoints_.clear();
-  heldSegments_.clear();
   heldPieceEnds_.clear();
   heldLines_.clear();
   heldPasses_.clear();

@@ -181,9 +181,10 @@ private:
   StrokeLine line_;
   bool lineHeld_ = false;  // line_ is the last held line
   // The lines held between BeginLineBatch and EndLineBatch: their points,
-  // segments (measured when a line is drawn) and piece ends one line after
-  // another, where each line ends in them, and each pass (an outline or an
-  // inner line) in drawing order.
+  // segments (measured when a line is drawn; the room for them is kept
+  // between batches) and piece ends one line after another, where each
+  // line ends in them, and each pass (an outline or an inner line) in
+  // drawing order.
   struct HeldLineEnd {
     size_t points = 0;
     size_t pieces = 0;
