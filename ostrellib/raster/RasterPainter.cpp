@@ -433,19 +433,21 @@ void RasterPainter::ProjectPolygon(const GeoPoint* points, uint32_t count, int32
 }
 
 void RasterPainter::ProjectPolyline(const GeoPoint* points, uint32_t count, int32_t longitudeOffset) {
-  line_.points.clear();
   line_.pieceEnds.clear();
+  std::vector<Vec2>& out = line_.points;
   if (points == nullptr || count == 0) {
+    out.clear();
     return;
   }
-  std::vector<Vec2>& out = line_.points;
   if (!projection_.Tilted()) {
-    // Nothing lies behind the camera: one piece.
+    // Nothing lies behind the camera: one piece. The points are written
+    // over the last line's, most often as many.
     out.resize(count);
     projection_.ToScreenFlat(points, count, longitudeOffset, out.data());
     line_.pieceEnds.push_back(count);
     return;
   }
+  out.clear();
   const double near = projection_.NearForward();
   Vec2 previous = projection_.ToGround(points[0], longitudeOffset);
   if (previous.y >= near) {
