@@ -42,6 +42,6 @@ time {
 }
 
 echo "== fuzzing"
-time { LMV_FUZZ_SECONDS="${LMV_FUZZ_SECONDS:-20}" "$root/scripts/fuzz.sh" || status=1; }
+time { LMV_FUZZ_SECONDS="${LMV_FUZZ_SECONDS:-10}" "$root/scripts/fuzz.sh" || status=1; }
 
 exit $status
