@@ -47,7 +47,26 @@ LMV_PIXEL_LOOP void BlendSpan(uint16_t* pixels, size_t count, uint16_t c, uint32
   }
 }
 
+// BlendRgb565 without its two branches: at weight 0 and at 16 (held
+// there) the sums give the destination and the source exactly.
+LMV_PIXEL_LOOP void BlendAlphaRow(uint16_t* pixels, const uint16_t* source, const uint8_t* alpha, size_t count,
+                                  uint32_t weight) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t w = std::min<uint32_t>(((uint32_t{alpha[i]} * 17) >> 8) * weight / 16, 16);
+    const uint32_t keep = 16 - w;
+    const uint32_t d = pixels[i];
+    const uint32_t s = source[i];
+    pixels[i] = static_cast<uint16_t>(((((keep * (d & 0xF800u)) >> 4) + ((w * (s & 0xF800u)) >> 4)) & 0xF800u) |
+                                      ((((keep * (d & 0x07E0u)) >> 4) + ((w * (s & 0x07E0u)) >> 4)) & 0x07E0u) |
+                                      ((((keep * (d & 0x001Fu)) >> 4) + ((w * (s & 0x001Fu)) >> 4)) & 0x001Fu));
+  }
+}
+
 } // namespace
+
+void BlendAlphaRow565(uint16_t* pixels, const uint16_t* source, const uint8_t* alpha, size_t count, uint8_t weight) {
+  BlendAlphaRow(pixels, source, alpha, count, weight);
+}
 
 void FillSpan565(uint16_t* pixels, uint8_t* opacity, size_t count, uint16_t c, uint8_t w) {
   if (opacity == nullptr) {

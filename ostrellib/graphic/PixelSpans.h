@@ -16,4 +16,10 @@ namespace ostrellib::graphic {
 // opacity plane alone.
 void FillSpan565(uint16_t* pixels, uint8_t* opacity, size_t count, uint16_t c, uint8_t w);
 
+// `count` pixels from `pixels` take the colours of `source` (a row of an
+// image), each with the weight of its alpha byte, AlphaToWeight of it times
+// `weight` / 16, as BlendRgb565 gives them: a row of an image with an alpha
+// channel (a label's text) drawn on a frame without an opacity plane.
+void BlendAlphaRow565(uint16_t* pixels, const uint16_t* source, const uint8_t* alpha, size_t count, uint8_t weight);
+
 } // namespace ostrellib::graphic

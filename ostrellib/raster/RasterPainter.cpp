@@ -171,6 +171,9 @@ void RasterPainter::Blit(int32_t x, int32_t y, const Image& image, uint8_t weigh
   const int64_t xe = std::min<int64_t>(c.right, int64_t{x} + image.width);
   const int64_t ys = std::max<int64_t>(c.top, y);
   const int64_t ye = std::min<int64_t>(c.bottom, int64_t{y} + image.height);
+  if (xs >= xe) {
+    return;
+  }
   for (int64_t ty = ys; ty < ye; ++ty) {
     const size_t sourceRow = static_cast<size_t>(ty - y) * image.width;
     const size_t row = renderer_.RowOffset(static_cast<uint32_t>(ty));
@@ -179,13 +182,14 @@ void RasterPainter::Blit(int32_t x, int32_t y, const Image& image, uint8_t weigh
     if (o == nullptr) {
       // Without an opacity plane a pixel is the blend of its own, as a span
       // of one pixel would be written, without a call for each.
+      const size_t s = sourceRow + static_cast<size_t>(xs - x);
+      if (image.frameAlpha != nullptr) {
+        graphic::BlendAlphaRow565(p + xs, image.framePixels + s, image.frameAlpha + s, static_cast<size_t>(xe - xs),
+                                  weight);
+        continue;
+      }
       for (int64_t tx = xs; tx < xe; ++tx) {
-        const size_t s = sourceRow + static_cast<size_t>(tx - x);
-        const uint8_t w = image.frameAlpha != nullptr
-                              ? static_cast<uint8_t>(graphic::AlphaToWeight(uint32_t{image.frameAlpha[s]} << 24) *
-                                                     weight / 16)
-                              : weight;
-        p[tx] = graphic::BlendRgb565(w, image.framePixels[s], p[tx]);
+        p[tx] = graphic::BlendRgb565(weight, image.framePixels[s + static_cast<size_t>(tx - xs)], p[tx]);
       }
       continue;
     }

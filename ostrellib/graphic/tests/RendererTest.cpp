@@ -326,6 +326,39 @@ TEST(RendererTest, PixelRunsBlendAsBlendRgb565Does) {
   }
 }
 
+TEST(RendererTest, ImageRowsBlendAsBlendRgb565DoesWithTheirAlpha) {
+  // Every alpha byte, the weights a frame is drawn with and some beyond 16
+  // (held at the source), rows of every length up to a few vectors.
+  std::mt19937 random(141);
+  for (const uint32_t weight : {0u, 1u, 7u, 15u, 16u, 17u, 255u}) {
+    for (size_t count = 0; count <= 70; ++count) {
+      std::vector<uint16_t> source(count);
+      std::vector<uint8_t> alpha(count);
+      std::vector<uint16_t> row(count);
+      std::vector<uint16_t> expected(count);
+      for (size_t i = 0; i < count; ++i) {
+        source[i] = static_cast<uint16_t>(random());
+        alpha[i] = static_cast<uint8_t>(i < 4 ? std::vector<int>{0, 15, 16, 255}[i] : random());
+        row[i] = static_cast<uint16_t>(random());
+        const auto w = static_cast<uint8_t>(AlphaToWeight(uint32_t{alpha[i]} << 24) * weight / 16);
+        expected[i] = BlendRgb565(w, source[i], row[i]);
+      }
+      BlendAlphaRow565(row.data(), source.data(), alpha.data(), count, static_cast<uint8_t>(weight));
+      ASSERT_EQ(row, expected) << "weight " << weight << ", " << count << " pixels";
+    }
+  }
+  std::vector<uint16_t> all(256);
+  std::vector<uint8_t> bytes(256);
+  std::vector<uint16_t> expected(256);
+  for (size_t a = 0; a < 256; ++a) {
+    bytes[a] = static_cast<uint8_t>(a);
+    all[a] = static_cast<uint16_t>(random());
+    expected[a] = BlendRgb565(AlphaToWeight(uint32_t(a) << 24), 0xF81F, all[a]);
+  }
+  BlendAlphaRow565(all.data(), std::vector<uint16_t>(256, 0xF81F).data(), bytes.data(), 256, 16);
+  EXPECT_EQ(all, expected);
+}
+
 TEST(RendererTest, AlphaBytesToWeights) {
   EXPECT_EQ(AlphaToWeight(0x0FFFFFFF), 0);
   EXPECT_EQ(AlphaToWeight(0x10000000), 1);
