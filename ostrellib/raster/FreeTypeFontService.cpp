@@ -257,18 +257,15 @@ bool FreeTypeFontService::RenderText(const char16_t* text, int32_t length, uint3
     }
     // Ink that a glyph puts beyond the line's box is cut off: the text
     // covers exactly the box its width and the line height measure.
-    for (int32_t y = 0; y < glyph->rows; ++y) {
-      const int32_t ty = glyph->top + y;
-      if (ty < 0 || ty >= height) {
-        continue;
-      }
-      for (int32_t x = 0; x < glyph->width; ++x) {
-        const int32_t tx = pen + glyph->left + x;
-        if (tx < 0 || tx >= width) {
-          continue;
-        }
-        uint8_t& a = out.frameAlpha[static_cast<size_t>(ty) * width + tx];
-        a = std::max(a, glyph->coverage[static_cast<size_t>(y) * glyph->width + x]);
+    const int32_t x0 = std::max(0, -(pen + glyph->left));
+    const int32_t x1 = std::min(glyph->width, width - (pen + glyph->left));
+    const int32_t y0 = std::max(0, -glyph->top);
+    const int32_t y1 = std::min(glyph->rows, height - glyph->top);
+    for (int32_t y = y0; y < y1 && x0 < x1; ++y) {
+      uint8_t* a = out.frameAlpha + static_cast<size_t>(glyph->top + y) * width + (pen + glyph->left + x0);
+      const uint8_t* ink = glyph->coverage.data() + static_cast<size_t>(y) * glyph->width + x0;
+      for (int32_t x = 0; x < x1 - x0; ++x) {
+        a[x] = std::max(a[x], ink[x]);
       }
     }
     pen += glyph->advance;
