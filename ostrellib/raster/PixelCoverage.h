@@ -114,11 +114,11 @@ private:
     return bits_[static_cast<size_t>(x >> 6) * column_ + static_cast<size_t>(y)];
   }
 
+  static bool FourRowsAvailable();
+
   // Column c's word of row y at c * column_ + y. One column more than the
   // frame's, and three rows, so that 64 bits from any pixel, and four rows
   // from any row, lie in the bits.
-  static bool FourRowsAvailable();
-
   std::vector<uint64_t> bits_;
   bool fourRows_;
   size_t columns_ = 0;
